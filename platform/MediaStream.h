@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+#include <string>
+
+// The media layer as clip playback sees it: one MediaStream per playback, its steps in the
+// order playback calls them. The GStreamer implementation lives in GstMediaStream; tests may
+// substitute a fake. All calls are made on the user-interface thread.
+namespace platform {
+
+class VideoDevice;
+
+class MediaStream {
+public:
+    virtual ~MediaStream() = default;
+
+    // The video branch, delivering frames of frameSize (stretched, aspect ratio not kept) on
+    // device. Throws EOleSysError, also when device is null.
+    virtual void AddVideoStream(const VideoDevice* device, QSize frameSize) = 0;
+
+    // Sound to the default audio output. Throws EOleSysError when no audio output can be
+    // opened; the stream then plays silently if the caller goes on.
+    virtual void AddAudioStream() = 0;
+
+    // Opens the file (path as the file system's bytes) and prerolls it. Throws EOleSysError
+    // when the file is not a regular file or the decoders cannot open it or find no video.
+    // Never hangs: every wait has a bound.
+    virtual void OpenFile(const std::string& path) = 0;
+
+    // Looks up the opened video stream and its frame format. Throws EOleSysError when no file
+    // was opened.
+    virtual void PrepareVideo() = 0;
+
+    // Starts playing (sound and clock). Throws EOleSysError.
+    virtual void Run() = 0;
+
+    // Waits for the next frame until it is due by the pipeline clock. True when a new frame is
+    // current; false at the end of the clip, on an error, or when nothing arrives within a
+    // bound (then the current frame stays as it was).
+    virtual bool Update() = 0;
+
+    // The current frame (Format_RGB32, frameSize), sharing the decoder's buffer; it stays
+    // valid as long as a copy of the QImage lives, even after the stream is gone.
+    // Null before the first frame.
+    virtual QImage CurrentFrame() const = 0;
+
+    // Stops the stream (result not tested).
+    virtual void Stop() = 0;
+
+    // A nested playback took over: no sound, no decoding until Resume.
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+};
+
+// Makes the stream objects of one playback. Throws EOleSysError when they cannot be made.
+class MediaStreamFactory {
+public:
+    virtual ~MediaStreamFactory() = default;
+    virtual std::unique_ptr<MediaStream> Create() = 0;
+};
+
+} // namespace platform

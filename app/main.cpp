@@ -1,0 +1,29 @@
+#include "platform/CommandLine.h"
+#include "platform/GstMediaStream.h"
+#include "platform/MediaRuntime.h"
+#include "platform/VideoDevice.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/MainForm.h"
+
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    // Qt takes its own options out of argv; the viewer's arguments are the caller's.
+    const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+
+    ui::Application application(argc, argv);
+    platform::MediaRuntime media(argc, argv);
+    {
+        auto factory = platform::CreateGstMediaStreamFactory();
+        ui::TfrmMain frmMain(arguments, *factory);
+        ui::Guard([&] { frmMain.FormCreate(); });
+        frmMain.show();
+        application.exec();
+        frmMain.hide();
+        ui::Guard([&] { frmMain.FormDestroy(); });
+    }
+    platform::DirectDrawObject.reset();
+    return 0;
+}

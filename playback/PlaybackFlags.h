@@ -1,0 +1,18 @@
+#pragma once
+
+// The three playback flags, one of each per process, shared by every command and every nested
+// playback. Touched only on the user-interface thread.
+namespace playback {
+
+// The running frame loop ends once the message handling of its current frame has returned.
+extern bool StopRequested;
+// A playback has set its text lines and has not finished yet. One flag, not a count.
+extern bool IsPlaying;
+// The window closes when the running playback finishes. Never cleared once set.
+extern bool ClosePending;
+
+// The close query: while a clip plays the close is refused, the stop requested and the close
+// left pending for the playback to carry out. CanClose arrives true.
+void FormCloseQuery(bool& CanClose);
+
+} // namespace playback

@@ -1,0 +1,267 @@
+#include "ui/MainForm.h"
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/VideoDevice.h"
+#include "playback/PlayFile.h"
+#include "playback/PlaybackFlags.h"
+#include "ui/Guard.h"
+#include "ui/MessageBoxes.h"
+#include "ui/SkinAssets.h"
+#include "ui/SkinWidget.h"
+#include "ui/VideoArea.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+
+namespace ui {
+
+namespace {
+
+std::string WorkingDirectoryOrEmpty()
+{
+    try {
+        return platform::GetCurrentDir();
+    } catch (const platform::Exception&) {
+        return { };
+    }
+}
+
+QFont TextLineFont()
+{
+    // Tahoma's metrics; fonts-wine keeps it outside fontconfig's path.
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(layout::TahomaFile));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.constFirst();
+    }();
+    QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
+                                  : QFont(family);
+    font.setPixelSize(layout::TextPixelSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QLabel* MakeTextLine(QWidget* parent, const QRect& geometry, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(TextLineFont());
+    label->setTextFormat(Qt::PlainText); // a clip named "<b>" is shown as it is
+    label->setWordWrap(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+QIcon GlyphIcon(const char* resource)
+{
+    const QImage glyph = LoadSkinImage(QString::fromLatin1(resource));
+    if (glyph.isNull())
+        return { };
+    // The bottom-left pixel's colour is transparent, so the strip shows around the face.
+    QPixmap pixmap = QPixmap::fromImage(glyph);
+    pixmap.setMask(QBitmap::fromImage(
+        glyph.createMaskFromColor(glyph.pixel(0, glyph.height() - 1), Qt::MaskInColor)));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      FileList(WorkingDirectoryOrEmpty(), this),
+      dlgOpenMedia(this),
+      m_arguments(std::move(arguments)),
+      m_media(media),
+      m_commands(*this, FileList, Position)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(layout::Caption));
+    setFixedSize(layout::Form);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    CoolForm1 = new SkinWidget(this, LoadSkinImage(QString::fromLatin1(layout::SkinPicture)),
+                               LoadSkinBlob(QString::fromLatin1(layout::SkinRegion)));
+    CoolForm1->setObjectName(QStringLiteral("CoolForm1"));
+
+    TV = new VideoArea(this);
+    TV->setObjectName(QStringLiteral("TV"));
+    TV->setGeometry(layout::TV);
+    TV->onClick = [this] { Guard([this] { TVClick(); }); };
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(layout::Panel1);
+    Panel1->setAutoFillBackground(true);
+    QPalette strip = Panel1->palette();
+    strip.setColor(QPalette::Window, layout::Panel1Colour);
+    Panel1->setPalette(strip);
+
+    SpeedButton4 = MakeButton(layout::SpeedButton4, QStringLiteral("SpeedButton4"));
+    SpeedButton1 = MakeButton(layout::SpeedButton1, QStringLiteral("SpeedButton1"));
+    SpeedButton2 = MakeButton(layout::SpeedButton2, QStringLiteral("SpeedButton2"));
+    SpeedButton3 = MakeButton(layout::SpeedButton3, QStringLiteral("SpeedButton3"));
+    SpeedButton1->hide();
+    SpeedButton2->hide();
+    connect(SpeedButton4, &QToolButton::clicked, this,
+            [this] { Guard([this] { OpenandPlayFile1Click(); }); });
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            [this] { Guard([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            [this] { Guard([this] { SpeedButton2Click(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this,
+            [this] { Guard([this] { SpeedButton3Click(); }); });
+
+    lName = MakeTextLine(Panel1, layout::lName, QStringLiteral("lName"));
+    LSize = MakeTextLine(Panel1, layout::LSize, QStringLiteral("LSize"));
+
+    Timer1.setInterval(layout::StartTimerMs);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Guard([this] { Timer1Timer(); }); });
+
+    // Centred on the primary display, halves rounded down, never above or left of it.
+    const QSize display = QGuiApplication::primaryScreen()->geometry().size();
+    move(std::max(0, (display.width() - width()) / 2),
+         std::max(0, (display.height() - height()) / 2));
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QToolButton* TfrmMain::MakeButton(const layout::Button& placement, const QString& name)
+{
+    auto* button = new QToolButton(Panel1);
+    button->setObjectName(name);
+    button->setGeometry(placement.geometry);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(GlyphIcon(placement.glyph));
+    button->setIconSize(placement.geometry.size());
+    button->setToolTip(QString::fromLatin1(placement.hint));
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
+                                         "QToolButton:hover { border: 1px solid #5a5a5a; }"));
+    return button;
+}
+
+void TfrmMain::FormCreate()
+{
+    platform::DirectDrawObject.reset();
+    platform::DirectDrawObject = platform::VideoDevice::Create();
+    FStartDir = platform::GetCurrentDir();
+    Position.FCurrentIndex = 0;
+    if (m_arguments.size() != 1)
+        return;
+    const std::string fullPath = platform::FullPathName(m_arguments.front());
+    const std::string folder = fullPath.substr(0, fullPath.rfind(platform::PathSeparator) + 1);
+    try {
+        platform::SetCurrentDir(folder);
+    } catch (const platform::EInOutError&) {
+        // The folder list fails on the same folder and reports it.
+    }
+    dlgOpenMedia.FileName = fullPath;
+    PrepareFileList(fullPath);
+}
+
+void TfrmMain::FormDestroy()
+{
+    platform::DirectDrawObject.reset();
+    platform::SetCurrentDir(FStartDir);
+}
+
+void TfrmMain::FormKeyPress(const std::string& Key)
+{
+    if (Key == "\x1b") {
+        playback::StopRequested = true;
+        if (!playback::IsPlaying)
+            Close();
+    }
+    if (Key == "+")
+        SpeedButton2Click();
+    if (Key == "-")
+        SpeedButton1Click();
+}
+
+void TfrmMain::FormCloseQuery(bool& CanClose) { playback::FormCloseQuery(CanClose); }
+
+void TfrmMain::SpeedButton3Click()
+{
+    playback::StopRequested = true;
+    Close();
+}
+
+void TfrmMain::TVClick() { ShowMessage(" Tesmari Reelmond v 1.2 "); }
+
+void TfrmMain::PrepareFileList(const std::string& FileName)
+{
+    navigation::PrepareFileList(FileList, Position, *this, FileName);
+}
+
+void TfrmMain::PlayFile(int32_t Index)
+{
+    const std::vector<std::string>& entries = FileList.Items();
+    playback::PlayFile(*this, FileList.Directory(), entries, Position.FLastIndex, m_media, Index);
+}
+
+void TfrmMain::RepaintNow() { repaint(); }
+
+void TfrmMain::SetStepButtons(playback::Visibility previous, playback::Visibility next)
+{
+    SpeedButton1->setVisible(previous == playback::Visibility::Shown);
+    SpeedButton2->setVisible(next == playback::Visibility::Shown);
+}
+
+void TfrmMain::SetNameLine(const std::string& text)
+{
+    lName->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
+}
+
+void TfrmMain::SetDateLine(const std::string& text) { LSize->setText(QString::fromStdString(text)); }
+
+void TfrmMain::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
+
+void TfrmMain::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+QSize TfrmMain::VideoAreaSize() const { return TV->size(); }
+
+void TfrmMain::PaintFrame(const QImage& frame) { TV->ShowFrame(frame); }
+
+void TfrmMain::Arm()
+{
+    if (!Timer1.isActive())
+        Timer1.start();
+}
+
+void TfrmMain::Begin() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TfrmMain::End() { QGuiApplication::restoreOverrideCursor(); }
+
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    const std::string key = event->text().toStdString();
+    Guard([&] { FormKeyPress(key); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    bool CanClose = true;
+    Guard([&] { FormCloseQuery(CanClose); });
+    if (CanClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace ui

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace ui {
+
+// The skin's resources, compiled into the program. A missing resource gives a null image or
+// an empty blob (the window then shows black and stays rectangular).
+QImage LoadSkinImage(const QString& resource);
+QByteArray LoadSkinBlob(const QString& resource);
+
+} // namespace ui

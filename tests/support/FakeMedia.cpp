@@ -1,0 +1,89 @@
+#include "FakeMedia.h"
+
+#include "platform/Errors.h"
+
+namespace testsupport {
+
+namespace {
+
+class FakeStream : public platform::MediaStream {
+public:
+    explicit FakeStream(FakeMediaFactory& factory) : m_factory(factory)
+    {
+        ++m_factory.liveStreams;
+        m_factory.maxLiveStreams = std::max(m_factory.maxLiveStreams, m_factory.liveStreams);
+        Log("create");
+    }
+    ~FakeStream() override
+    {
+        --m_factory.liveStreams;
+        Log("release");
+    }
+
+    void AddVideoStream(const platform::VideoDevice*, QSize frameSize) override
+    {
+        m_size = frameSize;
+        Log("video");
+    }
+    void AddAudioStream() override
+    {
+        Log("audio");
+        if (!m_clip.hasAudio)
+            throw platform::EOleSysError(-1, "no audio output");
+    }
+    void OpenFile(const std::string& path) override
+    {
+        m_path = path;
+        auto it = m_factory.clips.find(path);
+        m_clip = it == m_factory.clips.end() ? m_factory.defaultClip : it->second;
+        Log("open " + path);
+        if (!m_clip.opens)
+            throw platform::EOleSysError(-2, "cannot open");
+        m_opened = true;
+    }
+    void PrepareVideo() override
+    {
+        Log("prepare");
+        if (!m_opened)
+            throw platform::EOleSysError(-3, "Kein Videostrom");
+    }
+    void Run() override { Log("run"); }
+    bool Update() override
+    {
+        if (m_frame >= m_clip.frames) {
+            Log("end");
+            return false;
+        }
+        ++m_frame;
+        m_image = QImage(m_size, QImage::Format_RGB32);
+        m_image.fill(m_clip.colour);
+        Log("update " + m_path + " " + std::to_string(m_frame));
+        return true;
+    }
+    QImage CurrentFrame() const override { return m_image; }
+    void Stop() override { Log("stop"); }
+    void Suspend() override { Log("suspend " + m_path); }
+    void Resume() override { Log("resume " + m_path); }
+
+private:
+    void Log(const std::string& what) { m_factory.log.push_back(what); }
+
+    FakeMediaFactory& m_factory;
+    FakeClip m_clip;
+    std::string m_path;
+    QSize m_size;
+    QImage m_image;
+    int m_frame = 0;
+    bool m_opened = false;
+};
+
+} // namespace
+
+std::unique_ptr<platform::MediaStream> FakeMediaFactory::Create()
+{
+    if (createFails)
+        throw platform::EOleSysError(-4, "no pipeline");
+    return std::make_unique<FakeStream>(*this);
+}
+
+} // namespace testsupport

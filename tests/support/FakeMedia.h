@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/MediaStream.h"
+
+#include <QColor>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What a fake clip does. Frames are solid colour; frame k of a clip is colour index k.
+struct FakeClip {
+    int frames = 3;             // Update succeeds this many times, then reports the end
+    bool opens = true;          // OpenFile fails when false
+    bool hasAudio = true;       // AddAudioStream fails when false
+    QColor colour = Qt::red;
+};
+
+// A media layer without GStreamer: records every call in `log` ("create", "open <path>",
+// "run", "update <n>", "suspend <path>", "resume <path>", "stop", "release", ...), in order,
+// across all streams.
+class FakeMediaFactory : public platform::MediaStreamFactory {
+public:
+    std::unique_ptr<platform::MediaStream> Create() override;
+
+    std::map<std::string, FakeClip> clips; // by path; unknown paths use defaultClip
+    FakeClip defaultClip;
+    bool createFails = false;
+    std::vector<std::string> log;
+    int liveStreams = 0;
+    int maxLiveStreams = 0;
+};
+
+} // namespace testsupport

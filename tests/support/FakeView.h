@@ -1,0 +1,49 @@
+#pragma once
+
+#include "playback/PlaybackView.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A playback view without a window. onProcessEvents runs inside each frame's message
+// handling with the count of that call, so a test can act while a clip plays.
+class FakeView : public playback::PlaybackView {
+public:
+    void SetStepButtons(playback::Visibility p, playback::Visibility n) override
+    {
+        previous = p;
+        next = n;
+    }
+    void SetNameLine(const std::string& text) override { nameLine = text; }
+    void SetDateLine(const std::string& text) override { dateLine = text; }
+    void RepaintNow() override { events.push_back("repaint"); }
+    void ShowMessage(const std::string& text) override { events.push_back("message" + text); }
+    void Close() override { events.push_back("close"); }
+    void ProcessEvents() override
+    {
+        ++processed;
+        if (onProcessEvents)
+            onProcessEvents(processed);
+    }
+    QSize VideoAreaSize() const override { return { 704, 480 }; }
+    void PaintFrame(const QImage& frame) override
+    {
+        ++painted;
+        lastFrame = frame;
+    }
+
+    playback::Visibility previous = playback::Visibility::Hidden;
+    playback::Visibility next = playback::Visibility::Hidden;
+    std::string nameLine = "(old name)";
+    std::string dateLine = "(old date)";
+    std::vector<std::string> events; // repaint, message<text>, close
+    int processed = 0;
+    int painted = 0;
+    QImage lastFrame;
+    std::function<void(int call)> onProcessEvents;
+};
+
+} // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 
+#include <QThread>
+
 namespace testsupport {
 
 namespace {
@@ -28,7 +30,7 @@ public:
     void AddAudioStream() override
     {
         Log("audio");
-        if (!m_clip.hasAudio)
+        if (!m_factory.defaultClip.hasAudio)
             throw platform::EOleSysError(-1, "no audio output");
     }
     void OpenFile(const std::string& path) override
@@ -54,6 +56,8 @@ public:
             Log("end");
             return false;
         }
+        if (m_clip.frameMs > 0)
+            QThread::msleep(unsigned(m_clip.frameMs));
         ++m_frame;
         m_image = QImage(m_size, QImage::Format_RGB32);
         m_image.fill(m_clip.colour);

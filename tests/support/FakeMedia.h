@@ -16,6 +16,7 @@ struct FakeClip {
     bool opens = true;          // OpenFile fails when false
     bool hasAudio = true;       // AddAudioStream fails when false
     QColor colour = Qt::red;
+    int frameMs = 0;            // Update waits this long, as if the frame were due later
 };
 
 // A media layer without GStreamer: records every call in `log` ("create", "open <path>",

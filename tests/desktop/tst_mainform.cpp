@@ -1,0 +1,398 @@
+// The real window under X with a fake media layer: start-up and shutdown, keys, the close
+// protocol, the video area's message, the error box, and the start timer.
+#include "FakeMedia.h"
+#include "ModalWatcher.h"
+
+#include "platform/CommandLine.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/MediaRuntime.h"
+#include "platform/VideoDevice.h"
+#include "playback/Nesting.h"
+#include "playback/PlaybackFlags.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/MainForm.h"
+#include "ui/VideoArea.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+using testsupport::FakeMediaFactory;
+using testsupport::ModalWatcher;
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_startDir;
+    std::unique_ptr<FakeMediaFactory> m_media;
+    std::unique_ptr<ui::TfrmMain> m_form;
+
+    QString Clip(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // A window started with argv (after the program's name), created and shown.
+    ui::TfrmMain& Start(const QStringList& argv)
+    {
+        std::vector<QByteArray> storage { "reelmond" };
+        for (const QString& a : argv)
+            storage.push_back(a.toUtf8());
+        std::vector<const char*> pointers;
+        for (const QByteArray& a : storage)
+            pointers.push_back(a.constData());
+        pointers.push_back(nullptr);
+        m_form = std::make_unique<ui::TfrmMain>(
+            platform::CommandLineArguments(int(storage.size()), pointers.data()), *m_media);
+        m_form->FormCreate();
+        m_form->show();
+        if (!QTest::qWaitForWindowExposed(m_form.get()))
+            qWarning("window not exposed");
+        return *m_form;
+    }
+
+    int Opened(const char* name) const
+    {
+        const std::string open = "open " + Clip(name).toStdString();
+        return int(std::count(m_media->log.begin(), m_media->log.end(), open));
+    }
+
+    static void Later(int ms, std::function<void()> action)
+    {
+        QTimer::singleShot(ms, action);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char* name : { "a.bin", "b.bin", "c.bin", "d.bin", "e.bin" }) {
+            QFile file(Clip(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        m_startDir = QDir::currentPath();
+    }
+
+    void init()
+    {
+        playback::StopRequested = false;
+        playback::IsPlaying = false;
+        playback::ClosePending = false;
+        QDir::setCurrent(m_startDir);
+        m_media = std::make_unique<FakeMediaFactory>();
+        m_media->defaultClip.frames = 5;
+        m_media->defaultClip.frameMs = 10;
+    }
+
+    void cleanup()
+    {
+        if (m_form && QTest::currentTestFailed())
+            playback::StopRequested = true;
+        m_form.reset();
+        platform::DirectDrawObject.reset();
+        QDir::setCurrent(m_startDir);
+    }
+
+    // Exactly one argument opens the clip's folder; any other count opens nothing.
+    void arguments_data()
+    {
+        QTest::addColumn<QStringList>("argv");
+        QTest::addColumn<int>("currentIndex");
+        QTest::addColumn<bool>("timerArmed");
+        QTest::addColumn<bool>("inClipFolder");
+        QTest::newRow("none") << QStringList { } << 0 << false << false;
+        QTest::newRow("one clip") << QStringList { "@/c.bin" } << 2 << true << true;
+        QTest::newRow("two") << QStringList { "@/c.bin", "@/d.bin" } << 0 << false << false;
+        QTest::newRow("an empty one") << QStringList { "" } << 0 << false << false;
+        QTest::newRow("one clip, then an empty one") << QStringList { "@/d.bin", "" } << 3
+                                                     << true << true;
+        QTest::newRow("a clip that is not there") << QStringList { "@/zz.bin" } << -1 << false
+                                                  << true;
+        QTest::newRow("relative with a folder part, against the start folder")
+            << QStringList { "~/e.bin" } << 4 << true << true;
+    }
+    void arguments()
+    {
+        QFETCH(QStringList, argv);
+        QFETCH(int, currentIndex);
+        QFETCH(bool, timerArmed);
+        QFETCH(bool, inClipFolder);
+        const QString relative = QDir(m_startDir).relativeFilePath(m_dir.path());
+        for (QString& a : argv) {
+            a.replace(QStringLiteral("@"), m_dir.path());
+            a.replace(QStringLiteral("~"), relative);
+        }
+        ui::TfrmMain& form = Start(argv);
+        QCOMPARE(QString::fromStdString(form.FStartDir), m_startDir);
+        QCOMPARE(form.Position.FCurrentIndex, currentIndex);
+        QCOMPARE(form.Timer1.isActive(), timerArmed);
+        QCOMPARE(QDir::currentPath(), inClipFolder ? QDir(m_dir.path()).canonicalPath()
+                                                   : m_startDir);
+        if (inClipFolder)
+            QCOMPARE(QString::fromStdString(form.dlgOpenMedia.FileName),
+                     QDir::cleanPath(QDir(m_startDir).absoluteFilePath(argv.first())));
+        else
+            QVERIFY(form.dlgOpenMedia.FileName.empty());
+        form.Timer1.stop();
+    }
+
+    void startDirectoryRestored()
+    {
+        ui::TfrmMain& form = Start({ Clip("b.bin") });
+        QCOMPARE(QDir::currentPath(), QDir(m_dir.path()).canonicalPath());
+        form.Timer1.stop();
+        form.FormDestroy();
+        QCOMPARE(QDir::currentPath(), m_startDir);
+        QVERIFY(!platform::DirectDrawObject);
+    }
+
+    void restoreFailsWhenTheStartFolderIsGone()
+    {
+        QTemporaryDir gone;
+        QDir::setCurrent(gone.path());
+        ui::TfrmMain& form = Start({ Clip("b.bin") });
+        form.Timer1.stop();
+        QVERIFY(gone.remove());
+        try {
+            form.FormDestroy();
+            QFAIL("no error");
+        } catch (const platform::EInOutError& error) {
+            QCOMPARE(error.ErrorCode(), 2);
+            QCOMPARE(QString::fromStdString(platform::ErrorBoxText(error.Message())),
+                     QStringLiteral("Datei nicht gefunden."));
+        }
+        QVERIFY(!platform::DirectDrawObject);
+    }
+
+    // The clip named on the command line starts from the timer's tick, not at once.
+    void commandLineClipStartsHalfASecondLater()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        QCOMPARE(Opened("c.bin"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Opened("c.bin"), 1, 3000);
+        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!form.Timer1.isActive());
+        QCOMPARE(form.lName->text(), QStringLiteral("3 / 5 : c.bin"));
+        QVERIFY(!form.LSize->text().isEmpty());
+    }
+
+    // Keys while nothing plays.
+    void keysWhenIdle_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("played");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("+ plays the next clip") << "+" << "d.bin" << false;
+        QTest::newRow("- plays the previous clip") << "-" << "b.bin" << false;
+        QTest::newRow("= does nothing") << "=" << "" << false;
+        QTest::newRow("letters do nothing") << "abc" << "" << false;
+        QTest::newRow("Esc closes") << "\x1b" << "" << true;
+    }
+    void keysWhenIdle()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, played);
+        QFETCH(bool, closed);
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        for (QChar key : keys)
+            QTest::keyClick(&form, key.toLatin1());
+        if (played.isEmpty())
+            QVERIFY(m_media->log.empty());
+        else
+            QCOMPARE(Opened(played.toLatin1().constData()), 1);
+        QCOMPARE(!form.isVisible(), closed);
+    }
+
+    void keypadPlusAndMinus()
+    {
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        QTest::keyClick(&form, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(Opened("d.bin"), 1);
+        QTest::keyClick(&form, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(Opened("c.bin"), 1);
+    }
+
+    // Esc during a clip only stops it; the window stays. A second Esc closes it.
+    void escWhilePlaying()
+    {
+        m_media->defaultClip.frames = 200;
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        Later(100, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTest::keyClick(&form, '+');
+        QVERIFY(!playback::IsPlaying);
+        QVERIFY(form.isVisible());
+        QCOMPARE(int(std::count(m_media->log.begin(), m_media->log.end(), "end")), 0);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+    }
+
+    // Three "+" during a clip nest three playbacks; one Esc ends all four.
+    void threeNextsThenEsc()
+    {
+        m_media->defaultClip.frames = 500;
+        ui::TfrmMain& form = Start({ Clip("a.bin") });
+        form.Timer1.stop();
+        int deepest = 0;
+        QTimer depth;
+        QObject::connect(&depth, &QTimer::timeout,
+                         [&] { deepest = std::max(deepest, playback::PlaybackDepth()); });
+        depth.start(5);
+        Later(100, [&] { QTest::keyClick(&form, '+'); });
+        Later(200, [&] { QTest::keyClick(&form, '+'); });
+        Later(300, [&] { QTest::keyClick(&form, '+'); });
+        Later(450, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTest::keyClick(&form, '+'); // b, then c, d, e nested inside
+        QCOMPARE(deepest, 4);
+        QCOMPARE(playback::PlaybackDepth(), 0);
+        QCOMPARE(m_media->liveStreams, 0);
+        QCOMPARE(Opened("e.bin"), 1);
+        QCOMPARE(int(std::count(m_media->log.begin(), m_media->log.end(), "end")), 0);
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.lName->text(), QStringLiteral("5 / 5 : e.bin"));
+    }
+
+    void quitWhilePlayingClosesAfterThePlayback()
+    {
+        m_media->defaultClip.frames = 200;
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        bool visibleAfterQuit = false;
+        Later(100, [&] {
+            form.SpeedButton3->click();
+            visibleAfterQuit = form.isVisible();
+        });
+        QTest::keyClick(&form, '+');
+        QVERIFY(visibleAfterQuit); // refused while the clip played
+        QVERIFY(!form.isVisible());
+        QVERIFY(playback::ClosePending);
+    }
+
+    void closeFromOutsideWhilePlaying()
+    {
+        m_media->defaultClip.frames = 200;
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        bool accepted = true;
+        Later(100, [&] { accepted = form.close(); });
+        QTest::keyClick(&form, '-');
+        QVERIFY(!accepted);
+        QVERIFY(!form.isVisible());
+    }
+
+    void clickOnTheVideoAreaShowsTheVersion()
+    {
+        ui::TfrmMain& form = Start({ });
+        const QPoint before = form.pos();
+        ModalWatcher watcher;
+        QTest::mouseClick(form.TV, Qt::LeftButton, { }, QPoint(300, 200));
+        QCOMPARE(watcher.seen.count, 1);
+        QCOMPARE(watcher.seen.title, QStringLiteral("[Reelmond]"));
+        QCOMPARE(watcher.seen.text, QStringLiteral(" Tesmari Reelmond v 1.2 "));
+        QCOMPARE(watcher.seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(form.pos(), before);
+        QVERIFY(form.isVisible());
+    }
+
+    void errorBox_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("file error gets a full stop") << "io" << 1 << "Datei nicht gefunden.";
+        QTest::newRow("list index error ends in a parenthesis")
+            << "index" << 1 << "Der Index der Liste überschreitet das Maximum (-1)";
+        QTest::newRow("silent abort") << "abort" << 0 << "";
+    }
+    void errorBox()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, boxes);
+        QFETCH(QString, text);
+        ModalWatcher watcher;
+        ui::Guard([&] {
+            if (kind == "io")
+                throw platform::EInOutError(2);
+            if (kind == "index")
+                throw platform::ListIndexError(-1);
+            throw platform::EAbort("");
+        });
+        QCOMPARE(watcher.seen.count, boxes);
+        if (boxes) {
+            QCOMPARE(watcher.seen.title, QStringLiteral("[Reelmond]"));
+            QCOMPARE(watcher.seen.text, text);
+            QCOMPARE(watcher.seen.icon, QMessageBox::Critical);
+        }
+    }
+
+    // "-" before anything was chosen: entry 0 of the start folder's "*.bin" files; in a
+    // folder without any, the list-index error.
+    void previousBeforeAnythingWasChosen_data()
+    {
+        QTest::addColumn<bool>("clipsHere");
+        QTest::newRow("clips in the start folder") << true;
+        QTest::newRow("no clips in the start folder") << false;
+    }
+    void previousBeforeAnythingWasChosen()
+    {
+        QFETCH(bool, clipsHere);
+        QTemporaryDir empty;
+        QDir::setCurrent(clipsHere ? m_dir.path() : empty.path());
+        ui::TfrmMain& form = Start({ });
+        ModalWatcher watcher;
+        QTest::keyClick(&form, '-');
+        if (clipsHere) {
+            QCOMPARE(Opened("a.bin"), 1);
+            QCOMPARE(watcher.seen.count, 0);
+        } else {
+            QVERIFY(m_media->log.empty());
+            QCOMPARE(watcher.seen.text,
+                     QStringLiteral("Der Index der Liste überschreitet das Maximum (0)"));
+        }
+    }
+
+    // The buttons and text lines of a playback are on the screen before its set-up.
+    void stepButtonsOnScreen()
+    {
+        ui::TfrmMain& form = Start({ Clip("b.bin") });
+        form.Timer1.stop();
+        QImage shot;
+        m_media->defaultClip.frames = 20;
+        Later(100, [&] {
+            const QPoint corner = form.SpeedButton1->mapToGlobal(QPoint(0, 0));
+            shot = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, corner.x(), corner.y(), 30 + 33 + 30, 30)
+                       .toImage();
+        });
+        QTest::keyClick(&form, '+'); // c: both neighbours exist
+        QVERIFY(form.SpeedButton1->isVisible() && form.SpeedButton2->isVisible());
+        QVERIFY(!shot.isNull());
+        // The glyph faces are light grey; the strip is RGB(26, 26, 26).
+        const QRgb previousFace = shot.pixel(15, 6);
+        const QRgb nextFace = shot.pixel(33 + 15, 6);
+        QVERIFY2(qGray(previousFace) > 80, qPrintable(QString::number(previousFace, 16)));
+        QVERIFY2(qGray(nextFace) > 80, qPrintable(QString::number(nextFace, 16)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    ui::Application application(argc, argv);
+    platform::MediaRuntime media(argc, argv);
+    TestMainForm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainform.moc"

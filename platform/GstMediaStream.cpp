@@ -1,0 +1,428 @@
+#include "platform/GstMediaStream.h"
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/GstPtr.h"
+#include "platform/VideoDevice.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/base/gstbasesink.h>
+#include <gst/video/video.h>
+
+#include <QtCore/QDebug>
+
+namespace platform {
+
+std::string MediaErrorText(const char* gstreamerText)
+{
+    std::string text = gstreamerText ? gstreamerText : "";
+    while (!text.empty()) {
+        const auto last = static_cast<unsigned char>(text.back());
+        if (last > ' ' && last != '.' && last != 0x7f)
+            break;
+        text.pop_back();
+    }
+    return text;
+}
+
+namespace {
+
+// playbin's GstPlayFlags (the enum is not in a public header).
+constexpr guint PlayVideo = 0x1;
+constexpr guint PlayAudio = 0x2;
+constexpr guint PlayNativeVideo = 0x40; // our own converter in the video sink, no second one
+
+// Bounds on every wait, so that a wedged pipeline cannot freeze the window for good. The
+// preroll covers a sound server that takes ~2 s to open a stream.
+constexpr GstClockTime PrerollBound = 10 * GST_SECOND;
+constexpr GstClockTime FrameBound = 8 * GST_SECOND;
+// Pulls wait in slices, the bus is checked between them: a pipeline that failed never sends
+// end of stream, and a plain pull would block forever.
+constexpr GstClockTime PullSlice = 50 * GST_MSECOND;
+// A frame later than this is dropped (and the decoder told to skip), so after a stall the
+// picture catches up with the clock instead of arriving in a burst.
+constexpr gint64 MaxLateness = 20 * GST_MSECOND;
+
+std::string StandardText(GQuark domain, gint code)
+{
+    gst::CharPtr text(gst_error_get_message(domain, code));
+    return MediaErrorText(text.get());
+}
+
+[[noreturn]] void Throw(int32_t code, const std::string& text)
+{
+    throw EOleSysError(code, text);
+}
+
+// A decoded frame handed out as a QImage: the buffer stays mapped and the sample referenced
+// until the last copy of the image is gone.
+struct HeldFrame {
+    gst::SamplePtr sample;
+    GstVideoFrame frame { };
+    bool mapped = false;
+
+    ~HeldFrame()
+    {
+        if (mapped)
+            gst_video_frame_unmap(&frame);
+    }
+    static void Release(void* held) { delete static_cast<HeldFrame*>(held); }
+};
+
+class GstMediaStream final : public MediaStream {
+public:
+    GstMediaStream();
+    ~GstMediaStream() override;
+
+    GstMediaStream(const GstMediaStream&) = delete;
+    GstMediaStream& operator=(const GstMediaStream&) = delete;
+
+    void AddVideoStream(const VideoDevice* device, QSize frameSize) override;
+    void AddAudioStream() override;
+    void OpenFile(const std::string& path) override;
+    void PrepareVideo() override;
+    void Run() override;
+    bool Update() override;
+    QImage CurrentFrame() const override { return m_frame; }
+    void Stop() override;
+    void Suspend() override;
+    void Resume() override;
+
+private:
+    enum class State { Created, Opened, Prepared, Running, Suspended, Ended };
+
+    void WaitForPreroll();
+    void CheckVideo();
+    [[noreturn]] void FailOpen(int32_t code, const std::string& text);
+    // Drains the bus; true when it held an error (its text then in m_error).
+    bool BusHasError();
+    std::string PopErrorText();
+    QImage WrapFrame(gst::SamplePtr sample);
+
+    gst::ElementPtr m_pipeline;
+    gst::BusPtr m_bus;
+    gst::ElementPtr m_appsink;
+    QSize m_frameSize;
+    GstVideoInfo m_videoInfo { };
+    gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
+    State m_state = State::Created;
+    bool m_missingPlugin = false;
+    std::string m_error;
+    QImage m_frame;
+};
+
+GstMediaStream::GstMediaStream()
+{
+    m_pipeline = gst::SinkFloating(gst_element_factory_make("playbin", nullptr));
+    if (!m_pipeline)
+        Throw(media_error::CreateFailed, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+    // Sound is added only when an output exists: without the flag the clip plays silently,
+    // timed by the system clock, and no sound is decoded.
+    g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
+    m_bus.reset(gst_element_get_bus(m_pipeline.get()));
+}
+
+GstMediaStream::~GstMediaStream()
+{
+    // State NULL first: it joins the streaming threads before the references go.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+}
+
+void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
+{
+    if (!device)
+        Throw(media_error::NoVideoDevice, "");
+    if (frameSize.isEmpty())
+        Throw(media_error::BadFrameSize, "");
+
+    // videoconvertscale converts and scales in one pass, from the decoder's own format
+    // straight to the window's size and byte order. The caps fix the size but not the pixel
+    // aspect ratio, so the frame is stretched over the whole area, never letterboxed.
+    auto bin = gst::SinkFloating(gst_bin_new("video-out"));
+    auto convert = gst::SinkFloating(gst_element_factory_make("videoconvertscale", nullptr));
+    auto appsink = gst::SinkFloating(gst_element_factory_make("appsink", nullptr));
+    if (!bin || !convert || !appsink)
+        Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+
+    gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
+                                          G_TYPE_INT, frameSize.width(), "height", G_TYPE_INT,
+                                          frameSize.height(), nullptr));
+    auto* sink = GST_APP_SINK(appsink.get());
+    gst_app_sink_set_caps(sink, caps.get());
+    // One frame queued: a paused pipeline must not decode ahead (an unlimited queue filled
+    // gigabytes), and with drop off it waits instead of decoding to its end.
+    gst_app_sink_set_max_buffers(sink, 1);
+    gst_app_sink_set_drop(sink, FALSE);
+    gst_app_sink_set_emit_signals(sink, FALSE);
+    gst_base_sink_set_sync(GST_BASE_SINK(sink), TRUE);
+    gst_base_sink_set_last_sample_enabled(GST_BASE_SINK(sink), FALSE);
+    gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), MaxLateness);
+    gst_base_sink_set_qos_enabled(GST_BASE_SINK(sink), TRUE);
+
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), appsink.get(), nullptr);
+    if (!gst_element_link(convert.get(), appsink.get()))
+        Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
+    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"));
+    if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get())))
+        Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
+
+    g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
+    m_appsink = std::move(appsink);
+    m_frameSize = frameSize;
+}
+
+void GstMediaStream::AddAudioStream()
+{
+    // autoaudiosink opens the first sink that works and falls back to a fakesink, with only a
+    // warning, when none does. Probing it here tells "no output" apart before anything plays.
+    auto probe = gst::SinkFloating(gst_element_factory_make("autoaudiosink", nullptr));
+    if (!probe)
+        Throw(media_error::NoAudioOutput, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+    bool usable = false;
+    if (gst_element_set_state(probe.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+        gst::ObjectPtr<GObject> child(
+            gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(probe.get()), 0));
+        if (child && GST_IS_ELEMENT(child.get())) {
+            GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(child.get()));
+            usable = factory
+                && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") != 0;
+        }
+    }
+    // Back to NULL: the pipeline brings it up again with everything else (an element left in
+    // READY must not be disposed).
+    gst_element_set_state(probe.get(), GST_STATE_NULL);
+    if (!usable)
+        Throw(media_error::NoAudioOutput, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE));
+
+    guint flags = 0;
+    g_object_get(m_pipeline.get(), "flags", &flags, nullptr);
+    g_object_set(m_pipeline.get(), "audio-sink", probe.get(), "flags", flags | PlayAudio, nullptr);
+}
+
+void GstMediaStream::OpenFile(const std::string& path)
+{
+    if (!m_appsink)
+        Throw(media_error::NoVideoDevice, "");
+    if (m_state != State::Created)
+        Throw(media_error::OpenFailed, "");
+
+    // GStreamer never sees anything but a regular file: a FIFO blocks its open() until a
+    // writer comes, a device gives endless data.
+    if (!IsRegularFile(path))
+        FailOpen(media_error::NotRegularFile,
+                 StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ));
+
+    // The path's bytes, escaped into a URI: no name can be read as anything but a file.
+    GError* rawError = nullptr;
+    gst::CharPtr uri(gst_filename_to_uri(path.c_str(), &rawError));
+    gst::ErrorPtr error(rawError);
+    if (!uri)
+        FailOpen(media_error::OpenFailed, MediaErrorText(error ? error->message : nullptr));
+    g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
+
+    WaitForPreroll();
+    CheckVideo();
+    m_state = State::Opened;
+}
+
+void GstMediaStream::WaitForPreroll()
+{
+    const GstStateChangeReturn change = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    if (change == GST_STATE_CHANGE_FAILURE)
+        FailOpen(media_error::OpenFailed, PopErrorText());
+    if (change != GST_STATE_CHANGE_ASYNC)
+        return;
+
+    const gint64 deadline = g_get_monotonic_time() + GST_TIME_AS_USECONDS(PrerollBound);
+    const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
+                                                    | GST_MESSAGE_ELEMENT);
+    for (;;) {
+        const gint64 left = deadline - g_get_monotonic_time();
+        if (left <= 0)
+            FailOpen(media_error::OpenTimedOut,
+                     StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY));
+        gst::MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), left * GST_USECOND, wanted));
+        if (!message)
+            continue;
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_ERROR: {
+            GError* rawError = nullptr;
+            gst_message_parse_error(message.get(), &rawError, nullptr);
+            gst::ErrorPtr error(rawError);
+            FailOpen(media_error::OpenFailed, MediaErrorText(error ? error->message : nullptr));
+        }
+        case GST_MESSAGE_ASYNC_DONE:
+            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(m_pipeline.get()))
+                return;
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (gst_message_has_name(message.get(), "missing-plugin"))
+                m_missingPlugin = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// A file with sound only, or video without a decoder, prerolls without complaint: it is
+// refused here, for want of a video stream or of a first frame.
+void GstMediaStream::CheckVideo()
+{
+    gint videoStreams = 0;
+    g_object_get(m_pipeline.get(), "n-video", &videoStreams, nullptr);
+    gst::SamplePtr preroll;
+    if (videoStreams > 0)
+        preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
+    if (!preroll)
+        FailOpen(media_error::NoVideo,
+            m_missingPlugin ? StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)
+                            : StandardText(GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
+}
+
+void GstMediaStream::FailOpen(int32_t code, const std::string& text)
+{
+    // The threads a failed open started are not left running until the stream is released.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    Throw(code, text);
+}
+
+void GstMediaStream::PrepareVideo()
+{
+    if (m_state != State::Opened)
+        Throw(media_error::NotOpened, "");
+    gst::PadPtr pad(gst_element_get_static_pad(m_appsink.get(), "sink"));
+    gst::CapsPtr caps(gst_pad_get_current_caps(pad.get()));
+    if (!caps || !gst_video_info_from_caps(&m_videoInfo, caps.get())
+        || GST_VIDEO_INFO_FORMAT(&m_videoInfo) != GST_VIDEO_FORMAT_BGRx
+        || GST_VIDEO_INFO_WIDTH(&m_videoInfo) != m_frameSize.width()
+        || GST_VIDEO_INFO_HEIGHT(&m_videoInfo) != m_frameSize.height())
+        Throw(media_error::NotOpened, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
+    m_videoCaps = std::move(caps);
+    m_state = State::Prepared;
+}
+
+void GstMediaStream::Run()
+{
+    if (m_state != State::Prepared)
+        Throw(media_error::NotOpened, "");
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        Throw(media_error::RunFailed, PopErrorText());
+    m_state = State::Running;
+}
+
+bool GstMediaStream::Update()
+{
+    if (m_state != State::Running)
+        return false;
+    auto* sink = GST_APP_SINK(m_appsink.get());
+    const gint64 deadline = g_get_monotonic_time() + GST_TIME_AS_USECONDS(FrameBound);
+    for (;;) {
+        if (BusHasError()) {
+            qWarning("media: %s", m_error.c_str());
+            m_state = State::Ended;
+            return false;
+        }
+        gst::SamplePtr sample(gst_app_sink_try_pull_sample(sink, PullSlice));
+        if (sample) {
+            QImage frame = WrapFrame(std::move(sample));
+            if (frame.isNull())
+                break;
+            m_frame = std::move(frame);
+            return true;
+        }
+        if (gst_app_sink_is_eos(sink) || g_get_monotonic_time() >= deadline)
+            break;
+    }
+    m_state = State::Ended;
+    return false;
+}
+
+QImage GstMediaStream::WrapFrame(gst::SamplePtr sample)
+{
+    GstCaps* caps = gst_sample_get_caps(sample.get());
+    GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    if (!caps || !buffer)
+        return { };
+    if (caps != m_videoCaps.get()) {
+        if (!gst_video_info_from_caps(&m_videoInfo, caps))
+            return { };
+        m_videoCaps.reset(gst_caps_ref(caps));
+    }
+
+    auto held = std::make_unique<HeldFrame>();
+    held->sample = std::move(sample);
+    // Maps with the buffer's own stride (its video meta), which need not be width * 4.
+    if (!gst_video_frame_map(&held->frame, &m_videoInfo, buffer, GST_MAP_READ))
+        return { };
+    held->mapped = true;
+    QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&held->frame, 0)),
+                 GST_VIDEO_FRAME_WIDTH(&held->frame), GST_VIDEO_FRAME_HEIGHT(&held->frame),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(&held->frame, 0), QImage::Format_RGB32,
+                 &HeldFrame::Release, held.get());
+    if (!image.isNull())
+        held.release(); // now the image's
+    return image;
+}
+
+bool GstMediaStream::BusHasError()
+{
+    while (gst::MessagePtr message { gst_bus_pop(m_bus.get()) }) {
+        if (GST_MESSAGE_TYPE(message.get()) != GST_MESSAGE_ERROR)
+            continue;
+        GError* rawError = nullptr;
+        gst_message_parse_error(message.get(), &rawError, nullptr);
+        gst::ErrorPtr error(rawError);
+        m_error = MediaErrorText(error ? error->message : nullptr);
+        return true;
+    }
+    return false;
+}
+
+std::string GstMediaStream::PopErrorText()
+{
+    m_error.clear();
+    BusHasError();
+    return m_error;
+}
+
+void GstMediaStream::Stop()
+{
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_state = State::Ended;
+}
+
+void GstMediaStream::Suspend()
+{
+    if (m_state != State::Running)
+        return;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    m_state = State::Suspended;
+}
+
+void GstMediaStream::Resume()
+{
+    if (m_state != State::Suspended)
+        return;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    m_state = State::Running;
+}
+
+class GstMediaStreamFactory final : public MediaStreamFactory {
+public:
+    std::unique_ptr<MediaStream> Create() override
+    {
+        if (!gst_is_initialized())
+            Throw(media_error::NotInitialised, "");
+        return std::make_unique<GstMediaStream>();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<MediaStreamFactory> CreateGstMediaStreamFactory()
+{
+    return std::make_unique<GstMediaStreamFactory>();
+}
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#include "platform/MediaRuntime.h"
+
+#include "platform/Errors.h"
+#include "platform/GstMediaStream.h"
+#include "platform/GstPtr.h"
+
+namespace platform {
+
+MediaRuntime::MediaRuntime(int& argc, char**& argv)
+{
+    GError* rawError = nullptr;
+    if (!gst_init_check(&argc, &argv, &rawError)) {
+        gst::ErrorPtr error(rawError);
+        throw EOleSysError(media_error::InitFailed, MediaErrorText(error ? error->message : nullptr));
+    }
+}
+
+MediaRuntime::~MediaRuntime()
+{
+    gst_deinit();
+}
+
+} // namespace platform

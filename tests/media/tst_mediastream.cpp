@@ -1,0 +1,601 @@
+// The GStreamer media layer with real decoding of generated clips. Runs inside the test bed
+// (tests/testbed/testbed-run): the sound cases record the PulseAudio null sink.
+
+#include "platform/Errors.h"
+#include "platform/GstMediaStream.h"
+#include "platform/MediaRuntime.h"
+#include "platform/VideoDevice.h"
+#include "tests/support/ClipMaker.h"
+#include "tests/support/ToneProbe.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <sys/stat.h>
+
+using namespace testsupport;
+using platform::EOleSysError;
+using platform::MediaStream;
+namespace media_error = platform::media_error;
+
+namespace {
+
+constexpr QSize VideoArea(704, 480);
+
+enum class Sound { Off, On };
+enum class BadFile { Missing, Empty, Garbage, Text, Folder, Fifo, SoundOnly };
+
+// Every pixel of frame within tolerance of colour; otherwise a description of the first
+// pixel that is not.
+QString ColourMismatch(const QImage& frame, const QColor& colour, int tolerance = 10)
+{
+    if (frame.isNull())
+        return QStringLiteral("no frame");
+    if (frame.size() != VideoArea || frame.format() != QImage::Format_RGB32)
+        return QStringLiteral("frame is %1x%2, format %3")
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(int(frame.format()));
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width(); ++x) {
+            const QRgb pixel = line[x];
+            if (std::abs(qRed(pixel) - colour.red()) > tolerance
+                || std::abs(qGreen(pixel) - colour.green()) > tolerance
+                || std::abs(qBlue(pixel) - colour.blue()) > tolerance)
+                return QStringLiteral("pixel %1,%2 is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(QColor(pixel).name(), colour.name());
+        }
+    }
+    return { };
+}
+
+struct Played {
+    int frames = 0;
+    qint64 elapsedMs = 0; // from the first Update to the one that reported the end
+    QImage first;
+    QImage last;
+};
+
+// The frame loop without a window: Update until it reports the end (or a safety limit).
+Played PlayFrames(MediaStream& stream, int maxFrames = std::numeric_limits<int>::max())
+{
+    Played played;
+    QElapsedTimer timer;
+    timer.start();
+    while (played.frames < maxFrames && timer.elapsed() < 60000 && stream.Update()) {
+        if (++played.frames == 1)
+            played.first = stream.CurrentFrame();
+    }
+    played.last = stream.CurrentFrame();
+    played.elapsedMs = timer.elapsed();
+    return played;
+}
+
+// Restores an environment variable when the scope ends.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvironmentOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(testsupport::Container)
+Q_DECLARE_METATYPE(BadFile)
+
+class TestMediaStream : public QObject {
+    Q_OBJECT
+
+public:
+    TestMediaStream() = default;
+
+private:
+    std::unique_ptr<MediaStream> NewStream(Sound sound);
+    // A stream set up the way PlayFile sets it up, opened and prepared, or null after a
+    // recorded failure.
+    std::unique_ptr<MediaStream> OpenClip(const QString& path, Sound sound);
+    QString Clip(const QString& name, const ClipOptions& options);
+    ToneRecorder* Recorder();
+
+    int m_argc = 0;
+    char** m_argv = nullptr;
+    platform::MediaRuntime m_runtime { m_argc, m_argv };
+    std::unique_ptr<platform::VideoDevice> m_device;
+    std::unique_ptr<platform::MediaStreamFactory> m_factory;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ToneRecorder> m_recorder;
+    QString m_recorderProblem;
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void framesFillTheVideoArea_data();
+    void framesFillTheVideoArea();
+    void lastFrameOutlivesTheStream();
+    void refusesFilesItCannotPlay_data();
+    void refusesFilesItCannotPlay();
+    void opensAnyFileName_data();
+    void opensAnyFileName();
+    void truncatedClipEnds_data();
+    void truncatedClipEnds();
+    void suspendHoldsThePicture();
+    void playsSilentlyWithoutAudioOutput();
+    void soundReachesTheOutput_data();
+    void soundReachesTheOutput();
+    void suspendSilencesTheSound();
+};
+
+void TestMediaStream::initTestCase()
+{
+    if (const QString missing = ClipMakerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QVERIFY(m_dir.isValid());
+    m_device = platform::VideoDevice::Create();
+    m_factory = platform::CreateGstMediaStreamFactory();
+}
+
+void TestMediaStream::cleanupTestCase()
+{
+    m_factory.reset();
+    m_device.reset();
+}
+
+std::unique_ptr<MediaStream> TestMediaStream::NewStream(Sound sound)
+{
+    auto stream = m_factory->Create();
+    stream->AddVideoStream(m_device.get(), VideoArea);
+    if (sound == Sound::On)
+        stream->AddAudioStream();
+    return stream;
+}
+
+std::unique_ptr<MediaStream> TestMediaStream::OpenClip(const QString& path, Sound sound)
+{
+    auto stream = NewStream(sound);
+    try {
+        stream->OpenFile(QFile::encodeName(path).toStdString());
+        stream->PrepareVideo();
+    } catch (const EOleSysError& error) {
+        QTest::qFail(qPrintable(QStringLiteral("%1 does not open: %2 (%3)")
+                                    .arg(path, QString::fromStdString(error.Message()))
+                                    .arg(quint32(error.ErrorCode()), 8, 16)),
+                     __FILE__, __LINE__);
+        return nullptr;
+    }
+    return stream;
+}
+
+QString TestMediaStream::Clip(const QString& name, const ClipOptions& options)
+{
+    return MakeClip(m_dir.filePath(name), options);
+}
+
+ToneRecorder* TestMediaStream::Recorder()
+{
+    if (!m_recorder && m_recorderProblem.isEmpty()) {
+        m_recorder = std::make_unique<ToneRecorder>();
+        m_recorderProblem = m_recorder->Start();
+        if (!m_recorderProblem.isEmpty())
+            m_recorder.reset();
+    }
+    return m_recorder.get();
+}
+
+// Whatever the source's size, container or frame rate, every frame covers the whole video
+// area in the clip's colour, and the frames come in real time until the clip's end.
+void TestMediaStream::framesFillTheVideoArea_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<Container>("container");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("program stream, smaller") << QSize(320, 240) << Container::Program << "25"
+                                             << QColor(0xd0, 0x20, 0x20);
+    QTest::newRow("program stream, HD") << QSize(1920, 1080) << Container::Program << "25"
+                                        << QColor(0x20, 0x40, 0xd0);
+    QTest::newRow("transport stream, PAL") << QSize(720, 576) << Container::Transport << "25"
+                                           << QColor(0x20, 0xb0, 0x40);
+    QTest::newRow("elementary stream, CIF") << QSize(352, 288) << Container::Elementary << "25"
+                                            << QColor(0xc0, 0xc0, 0x20);
+    QTest::newRow("AC-3 program stream") << QSize(640, 480) << Container::ProgramAc3 << "25"
+                                         << QColor(0xc0, 0x20, 0xc0);
+    QTest::newRow("29.97 fps, the area's own size") << QSize(704, 480) << Container::Program
+                                                    << "29.97" << QColor(0x20, 0xc0, 0xc0);
+}
+
+void TestMediaStream::framesFillTheVideoArea()
+{
+    QFETCH(QSize, size);
+    QFETCH(Container, container);
+    QFETCH(QString, rate);
+    QFETCH(QColor, colour);
+
+    const double seconds = 1.0;
+    const QString clip = Clip(QStringLiteral("colour.bin"),
+                              { size, seconds, colour.name(), 440, rate, container });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+    QVERIFY(stream->CurrentFrame().isNull());
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    stream->Stop();
+
+    const int expected = qRound(seconds * rate.toDouble());
+    QVERIFY2(played.frames >= expected / 2 && played.frames <= expected + 1,
+             qPrintable(QStringLiteral("%1 frames of %2").arg(played.frames).arg(expected)));
+    // Due by the clock, not as fast as the decoder goes.
+    QVERIFY2(played.elapsedMs >= seconds * 1000 * 0.8,
+             qPrintable(QStringLiteral("played in %1 ms").arg(played.elapsedMs)));
+    const QString first = ColourMismatch(played.first, colour);
+    QVERIFY2(first.isEmpty(), qPrintable(first));
+    const QString last = ColourMismatch(played.last, colour);
+    QVERIFY2(last.isEmpty(), qPrintable(last));
+}
+
+// The frame handed out shares the decoder's buffer: it stays readable at the clip's end and
+// after the stream is gone (ASan catches a buffer unmapped too early).
+void TestMediaStream::lastFrameOutlivesTheStream()
+{
+    const QColor colour(0x60, 0x30, 0x90);
+    const QString clip = Clip(QStringLiteral("outlive.bin"),
+                              { QSize(320, 240), 0.4, colour.name(), 0, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    QVERIFY(played.frames > 0);
+    QVERIFY(!stream->Update()); // stays at the end
+    QImage kept = stream->CurrentFrame();
+    QCOMPARE(kept.constBits(), played.last.constBits()); // the same frame, not a copy
+    stream.reset();
+
+    const QString mismatch = ColourMismatch(kept, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    kept.setPixel(0, 0, qRgb(1, 2, 3)); // a write detaches from the decoder's buffer
+    QCOMPARE(kept.pixel(0, 0), qRgb(1, 2, 3));
+}
+
+
+// Every file the decoders cannot play is refused by OpenFile, quickly, with an error of the
+// layer; the steps after it then fail with their own error.
+void TestMediaStream::refusesFilesItCannotPlay_data()
+{
+    QTest::addColumn<BadFile>("kind");
+    QTest::addColumn<QList<int>>("codes");
+
+    const QList<int> notRegular { media_error::NotRegularFile };
+    QTest::newRow("missing file") << BadFile::Missing << notRegular;
+    QTest::newRow("folder named like a clip") << BadFile::Folder << notRegular;
+    QTest::newRow("FIFO named like a clip") << BadFile::Fifo << notRegular;
+    QTest::newRow("empty file") << BadFile::Empty << QList<int> { media_error::OpenFailed };
+    QTest::newRow("garbage bytes") << BadFile::Garbage
+                                   << QList<int> { media_error::OpenFailed, media_error::NoVideo };
+    QTest::newRow("text file") << BadFile::Text
+                               << QList<int> { media_error::OpenFailed, media_error::NoVideo };
+    QTest::newRow("sound only") << BadFile::SoundOnly << QList<int> { media_error::NoVideo };
+}
+
+void TestMediaStream::refusesFilesItCannotPlay()
+{
+    QFETCH(BadFile, kind);
+    QFETCH(QList<int>, codes);
+
+    const QString path = m_dir.filePath(QStringLiteral("bad-%1.bin").arg(int(kind)));
+    const QByteArray bytes = QFile::encodeName(path);
+    switch (kind) {
+    case BadFile::Missing:
+        break;
+    case BadFile::Empty:
+    case BadFile::Garbage:
+    case BadFile::Text: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (kind == BadFile::Garbage) {
+            std::mt19937 random(4711);
+            QByteArray garbage(256 * 1024, '\0');
+            for (char& byte : garbage)
+                byte = char(random());
+            file.write(garbage);
+        } else if (kind == BadFile::Text) {
+            for (int line = 0; line < 2000; ++line)
+                file.write("This is not a clip, only text that is named like one.\n");
+        }
+        break;
+    }
+    case BadFile::Folder:
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case BadFile::Fifo:
+        QCOMPARE(::mkfifo(bytes.constData(), 0600), 0);
+        break;
+    case BadFile::SoundOnly:
+        QVERIFY(!MakeClip(path, { QSize(320, 240), 1.0, "blue", 440, "25", Container::SoundOnly })
+                     .isEmpty());
+        break;
+    }
+
+    auto stream = NewStream(Sound::Off);
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<int> code;
+    try {
+        stream->OpenFile(bytes.toStdString());
+    } catch (const EOleSysError& error) {
+        code = error.ErrorCode();
+        QVERIFY2(!error.Message().empty(), "a refusal carries a text");
+    }
+    QVERIFY2(code, "OpenFile accepted it");
+    QVERIFY2(codes.contains(*code), qPrintable(QString::number(quint32(*code), 16)));
+    QVERIFY(*code < 0);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+
+    try {
+        stream->PrepareVideo();
+        QFAIL("PrepareVideo after a failed open succeeded");
+    } catch (const EOleSysError& error) {
+        QCOMPARE(error.ErrorCode(), media_error::NotOpened);
+    }
+    QVERIFY_THROWS_EXCEPTION(EOleSysError, stream->Run());
+    QVERIFY(!stream->Update());
+    QVERIFY(stream->CurrentFrame().isNull());
+}
+
+// A name is the file system's bytes: nothing in it is read as a URI or pipeline syntax.
+void TestMediaStream::opensAnyFileName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("blanks and hash") << QByteArray("my clip #1.bin");
+    QTest::newRow("percent and question mark") << QByteArray("100%20 ?.bin");
+    QTest::newRow("URI-like") << QByteArray("file:%2e%2e.bin");
+    QTest::newRow("leading dash, quotes") << QByteArray("-x 'a' \"b\" $(c).bin");
+    QTest::newRow("not UTF-8") << QByteArray("caf\xe9 \xff\xfe.bin");
+    QTest::newRow("pipeline syntax") << QByteArray("a ! fakesink.bin");
+}
+
+void TestMediaStream::opensAnyFileName()
+{
+    QFETCH(QByteArray, name);
+    const QColor colour(0x30, 0xa0, 0x60);
+    static QString source;
+    if (source.isEmpty())
+        source = Clip(QStringLiteral("name-source.bin"),
+                      { QSize(320, 240), 0.5, colour.name(), 0, "25", Container::Program });
+    QVERIFY(!source.isEmpty());
+
+    const std::string path = QFile::encodeName(m_dir.path()).toStdString() + '/' + name.toStdString();
+    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), path,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto stream = NewStream(Sound::Off);
+    stream->OpenFile(path);
+    stream->PrepareVideo();
+    stream->Run();
+    const bool updated = stream->Update();
+    const QImage frame = stream->CurrentFrame();
+    stream.reset();
+    // QDir cannot name every byte sequence, so the temporary folder's clean-up would miss it.
+    std::filesystem::remove(path);
+    QVERIFY(updated);
+    const QString mismatch = ColourMismatch(frame, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A clip cut short plays what it holds and ends; it never hangs the loop.
+void TestMediaStream::truncatedClipEnds_data()
+{
+    QTest::addColumn<Container>("container");
+    QTest::addColumn<double>("kept"); // share of the bytes left
+    QTest::newRow("program stream, 60 %") << Container::Program << 0.6;
+    QTest::newRow("transport stream, 60 %") << Container::Transport << 0.6;
+    QTest::newRow("program stream, an odd cut") << Container::Program << 0.333;
+}
+
+void TestMediaStream::truncatedClipEnds()
+{
+    QFETCH(Container, container);
+    QFETCH(double, kept);
+    const double seconds = 2.0;
+    const QColor colour(0x90, 0x90, 0x20);
+    const QString clip = Clip(QStringLiteral("cut.bin"),
+                              { QSize(352, 288), seconds, colour.name(), 0, "25", container });
+    QVERIFY(!clip.isEmpty());
+    QFile file(clip);
+    QVERIFY(file.resize(qint64(double(file.size()) * kept) | 1));
+
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    const int whole = qRound(seconds * 25);
+    QVERIFY2(played.frames > 0 && played.frames < whole,
+             qPrintable(QStringLiteral("%1 frames of %2").arg(played.frames).arg(whole)));
+    QVERIFY2(played.elapsedMs < seconds * 1000 + 2000,
+             qPrintable(QStringLiteral("ended after %1 ms").arg(played.elapsedMs)));
+    const QString mismatch = ColourMismatch(played.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// While suspended the clip stands still: after Resume it goes on where it was, every frame
+// still to come, none dropped as late, and the clip's end comes later by the pause.
+void TestMediaStream::suspendHoldsThePicture()
+{
+    const double seconds = 2.0;
+    const QColor colour(0x20, 0x60, 0xa0);
+    const QString clip = Clip(QStringLiteral("suspend.bin"),
+                              { QSize(352, 288), seconds, colour.name(), 0, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+
+    QElapsedTimer timer;
+    timer.start();
+    stream->Run();
+    const Played before = PlayFrames(*stream, 12);
+    QCOMPARE(before.frames, 12);
+    stream->Suspend();
+    QVERIFY(!stream->Update()); // a suspended stream delivers nothing
+    QThread::msleep(1000);
+    stream->Resume();
+    const Played after = PlayFrames(*stream);
+    const qint64 total = timer.elapsed();
+
+    const int whole = qRound(seconds * 25);
+    QVERIFY2(before.frames + after.frames >= whole - 2,
+             qPrintable(QStringLiteral("%1 + %2 frames of %3")
+                            .arg(before.frames)
+                            .arg(after.frames)
+                            .arg(whole)));
+    QVERIFY2(total >= (seconds + 1.0) * 1000 * 0.9,
+             qPrintable(QStringLiteral("ended after %1 ms").arg(total)));
+    const QString mismatch = ColourMismatch(after.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// No sound server: adding the sound fails, and a caller that goes on gets the picture in
+// real time and nothing on the output.
+void TestMediaStream::playsSilentlyWithoutAudioOutput()
+{
+    const double seconds = 1.0;
+    const QColor colour(0xa0, 0x40, 0x20);
+    const QString clip = Clip(QStringLiteral("silent.bin"),
+                              { QSize(320, 240), seconds, colour.name(), 440, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    ToneRecorder* recorder = Recorder(); // started before the sound server goes away
+
+    std::unique_ptr<MediaStream> stream;
+    {
+        EnvironmentOverride noServer("PULSE_SERVER", "unix:/nonexistent/reelmond-no-sound");
+        stream = m_factory->Create();
+        stream->AddVideoStream(m_device.get(), VideoArea);
+        try {
+            stream->AddAudioStream();
+            QFAIL("AddAudioStream succeeded without a sound server");
+        } catch (const EOleSysError& error) {
+            QCOMPARE(error.ErrorCode(), media_error::NoAudioOutput);
+        }
+        stream->OpenFile(QFile::encodeName(clip).toStdString());
+        stream->PrepareVideo();
+    }
+    const int64_t from = recorder ? recorder->Position() : 0;
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    QVERIFY2(played.frames >= 20, qPrintable(QString::number(played.frames)));
+    QVERIFY2(played.elapsedMs >= seconds * 1000 * 0.8, qPrintable(QString::number(played.elapsedMs)));
+    const QString mismatch = ColourMismatch(played.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    if (recorder)
+        QVERIFY(IsSilent(recorder->Read(from)));
+}
+
+// With the test bed's sound server, the clip's tone is what the output plays, for MP2 and
+// AC-3, in program and transport streams; a clip without sound still plays.
+void TestMediaStream::soundReachesTheOutput_data()
+{
+    QTest::addColumn<Container>("container");
+    QTest::addColumn<int>("tone");
+    QTest::newRow("MP2 in a program stream") << Container::Program << 660;
+    QTest::newRow("AC-3 in a program stream") << Container::ProgramAc3 << 1000;
+    QTest::newRow("MP2 in a transport stream") << Container::Transport << 440;
+    QTest::newRow("no sound stream") << Container::Program << 0;
+}
+
+void TestMediaStream::soundReachesTheOutput()
+{
+    QFETCH(Container, container);
+    QFETCH(int, tone);
+    ToneRecorder* recorder = Recorder();
+    if (!recorder)
+        QSKIP(qPrintable(m_recorderProblem));
+
+    const double seconds = 1.5;
+    const QColor colour(0x40, 0x80, 0xc0);
+    const QString clip = Clip(QStringLiteral("tone.bin"),
+                              { QSize(320, 240), seconds, colour.name(), tone, "25", container });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::On);
+    QVERIFY(stream);
+    const int64_t from = recorder->Position();
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    QThread::msleep(300); // the sound still in the server's buffers
+    const Samples heard = recorder->Read(from);
+    stream->Stop();
+
+    QVERIFY2(played.frames >= 30, qPrintable(QString::number(played.frames)));
+    const QString mismatch = ColourMismatch(played.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    for (const int other : { 440, 660, 1000 }) {
+        if (other != tone)
+            QVERIFY2(!HasTone(heard, other), qPrintable(QStringLiteral("%1 Hz heard").arg(other)));
+    }
+    if (tone)
+        QVERIFY2(HasTone(heard, tone), qPrintable(QStringLiteral("level %1").arg(Level(heard))));
+    else
+        QVERIFY(IsSilent(heard));
+}
+
+// A suspended stream is silent (a nested playback plays meanwhile); Resume brings the
+// sound back.
+void TestMediaStream::suspendSilencesTheSound()
+{
+    ToneRecorder* recorder = Recorder();
+    if (!recorder)
+        QSKIP(qPrintable(m_recorderProblem));
+    const int tone = 660;
+    const QString clip = Clip(QStringLiteral("suspend-tone.bin"),
+                              { QSize(320, 240), 4.0, "#808080", tone, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::On);
+    QVERIFY(stream);
+
+    const int64_t start = recorder->Position();
+    stream->Run();
+    QCOMPARE(PlayFrames(*stream, 30).frames, 30); // 1.2 s of the clip
+    const int64_t playing = recorder->Position();
+    stream->Suspend();
+    QThread::msleep(400);
+    const int64_t quietFrom = recorder->Position();
+    QThread::msleep(1000);
+    const int64_t quietTo = recorder->Position();
+    stream->Resume();
+    QCOMPARE(PlayFrames(*stream, 25).frames, 25);
+    QThread::msleep(300);
+    const int64_t resumed = recorder->Position();
+    stream->Stop();
+
+    QVERIFY2(HasTone(recorder->Read(start, playing), tone), "no tone before Suspend");
+    const Samples quiet = recorder->Read(quietFrom, quietTo);
+    QVERIFY2(IsSilent(quiet), qPrintable(QStringLiteral("level %1 while suspended").arg(Level(quiet))));
+    QVERIFY2(HasTone(recorder->Read(quietTo, resumed), tone), "no tone after Resume");
+}
+
+QTEST_GUILESS_MAIN(TestMediaStream)
+#include "tst_mediastream.moc"

@@ -18,10 +18,7 @@ int32_t Int32At(const char* data, qint64 offset)
     return qFromLittleEndian<int32_t>(data + offset);
 }
 
-bool InRange(int32_t v)
-{
-    return v >= -kCoordinateLimit && v <= kCoordinateLimit;
-}
+bool InRange(int32_t v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; }
 
 // Exclusive right/bottom to Qt's inclusive rectangle; an empty one becomes a null QRect.
 QRect FromExclusive(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -59,8 +56,8 @@ std::optional<RegionData> ParseRegionData(const QByteArray& blob)
         return std::nullopt;
 
     RegionData result;
-    const int32_t b[4] = { Int32At(block, 16), Int32At(block, 20), Int32At(block, 24),
-                           Int32At(block, 28) };
+    const int32_t b[4]
+        = { Int32At(block, 16), Int32At(block, 20), Int32At(block, 24), Int32At(block, 28) };
     if (InRange(b[0]) && InRange(b[1]) && InRange(b[2]) && InRange(b[3]))
         result.bounds = FromExclusive(b[0], b[1], b[2], b[3]);
 

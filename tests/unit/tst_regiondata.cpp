@@ -134,10 +134,11 @@ void TestRegionData::outline_data()
     QTest::addColumn<QList<int>>("ranges"); // inclusive column pairs
 
     QTest::newRow("above the set") << 0 << 0 << QList<int> {};
-    const int top[8][2] = { { 14, 767 }, { 13, 768 }, { 12, 769 }, { 11, 770 },
-                            { 9, 771 }, { 9, 772 }, { 8, 773 }, { 8, 774 } };
+    const int top[8][2] = { { 14, 767 }, { 13, 768 }, { 12, 769 }, { 11, 770 }, { 9, 771 },
+        { 9, 772 }, { 8, 773 }, { 8, 774 } };
     for (int i = 0; i < 8; ++i)
-        QTest::addRow("top corner row %d", 1 + i) << 1 + i << 1 + i << QList<int> { top[i][0], top[i][1] };
+        QTest::addRow("top corner row %d", 1 + i)
+            << 1 + i << 1 + i << QList<int> { top[i][0], top[i][1] };
     QTest::newRow("sides 9-39") << 9 << 39 << QList<int> { 7, 775 };
     QTest::newRow("sides 40-177") << 40 << 177 << QList<int> { 6, 775 };
     QTest::newRow("sides 178-267") << 178 << 267 << QList<int> { 5, 775 };
@@ -145,17 +146,21 @@ void TestRegionData::outline_data()
     QTest::newRow("sides 279-382") << 279 << 382 << QList<int> { 4, 776 };
     QTest::newRow("sides 383-496") << 383 << 496 << QList<int> { 3, 776 };
     QTest::newRow("widest 497-549") << 497 << 549 << QList<int> { 2, 776 };
-    const int corner[7][2] = { { 3, 776 }, { 3, 776 }, { 4, 776 }, { 4, 776 },
-                               { 4, 776 }, { 5, 775 }, { 5, 774 } };
+    const int corner[7][2]
+        = { { 3, 776 }, { 3, 776 }, { 4, 776 }, { 4, 776 }, { 4, 776 }, { 5, 775 }, { 5, 774 } };
     for (int i = 0; i < 7; ++i)
-        QTest::addRow("bottom corner row %d", 550 + i) << 550 + i << 550 + i << QList<int> { corner[i][0], corner[i][1] };
+        QTest::addRow("bottom corner row %d", 550 + i)
+            << 550 + i << 550 + i << QList<int> { corner[i][0], corner[i][1] };
     const int foot[5][2] = { { 22, 773 }, { 22, 772 }, { 22, 771 }, { 22, 770 }, { 22, 753 } };
     for (int i = 0; i < 5; ++i)
-        QTest::addRow("foot row %d", 557 + i) << 557 + i << 557 + i << QList<int> { foot[i][0], foot[i][1] };
+        QTest::addRow("foot row %d", 557 + i)
+            << 557 + i << 557 + i << QList<int> { foot[i][0], foot[i][1] };
     QTest::newRow("foot 562-573") << 562 << 573 << QList<int> { 22, 752 };
     QTest::newRow("foot 574-575") << 574 << 575 << QList<int> { 22, 751 };
     QTest::newRow("foot 576") << 576 << 576 << QList<int> { 23, 750 };
-    QTest::newRow("ragged 578") << 578 << 578 << QList<int> { 24, 63, 65, 65, 210, 210, 214, 214, 217, 217, 219, 749 };
+    QTest::newRow("ragged 578") << 578 << 578
+                                << QList<int> { 24, 63, 65, 65, 210, 210, 214, 214, 217, 217, 219,
+                                       749 };
     QTest::newRow("below the set") << 579 << 581 << QList<int> {};
 }
 
@@ -175,7 +180,10 @@ void TestRegionData::outline()
             const int first = actual.empty() ? -1 : *actual.begin();
             const int last = actual.empty() ? -1 : *actual.rbegin();
             QFAIL(qPrintable(QStringLiteral("row %1: %2 pixels inside from %3 to %4")
-                                 .arg(y).arg(actual.size()).arg(first).arg(last)));
+                                 .arg(y)
+                                 .arg(actual.size())
+                                 .arg(first)
+                                 .arg(last)));
         }
     }
 }
@@ -202,7 +210,8 @@ void TestRegionData::raggedRows()
         singles += end == x;
         longest = std::max(longest, end - x + 1);
     }
-    QVERIFY2(!row.count(74) && !row.count(185), "the break starts right after 73 and ends before 186");
+    QVERIFY2(
+        !row.count(74) && !row.count(185), "the break starts right after 73 and ends before 186");
     QVERIFY(runs >= 2);
     QVERIFY(singles >= 1);
     QVERIFY2(longest <= 20, "the broken stretch holds only short runs");
@@ -245,11 +254,11 @@ void TestRegionData::tolerated_data()
     const QRegion full = ui::ParseRegionData(shipped).value_or(ui::RegionData {}).ToRegion();
     QTest::newRow("data size 0") << Patched(shipped, kNRgnSize, 0) << 62 << full;
     QTest::newRow("bytes after the data") << shipped + QByteArray(16, '\x7f') << 62 << full;
-    QTest::newRow("count below the data") << Patched(shipped, kNCount, 1) << 1
-                                          << QRegion(QRect(QPoint(14, 1), QPoint(767, 1)));
+    QTest::newRow("count below the data")
+        << Patched(shipped, kNCount, 1) << 1 << QRegion(QRect(QPoint(14, 1), QPoint(767, 1)));
     // Right and bottom are exclusive: 10..29 x 20..39.
-    QTest::newRow("one rectangle") << MakeBlob({ { 10, 20, 30, 40 } }) << 1
-                                   << QRegion(10, 20, 20, 20);
+    QTest::newRow("one rectangle")
+        << MakeBlob({ { 10, 20, 30, 40 } }) << 1 << QRegion(10, 20, 20, 20);
     QTest::newRow("empty rectangle among others")
         << MakeBlob({ { 0, 0, 0, 5 }, { 1, 1, 3, 3 }, { -4, 2, -2, 3 } }) << 3
         << (QRegion(1, 1, 2, 2) + QRegion(-4, 2, 2, 1));
@@ -334,10 +343,10 @@ void TestRegionData::glyphs()
     for (const QPoint corner : { QPoint(0, 29), QPoint(0, 0), QPoint(29, 0), QPoint(29, 29) })
         QCOMPARE(glyph.pixel(corner), qRgb(0, 0, 0));
 
-    // The face is opaque: no transparent (black) pixel within it. Dark symbol pixels a few
-    // pixels towards the tip and towards the base of a triangle give its direction: the
-    // triangle is narrow near its tip and wide near its base.
-    int towardsTip = 0, towardsBase = 0;
+    // The face is opaque: no transparent (black) pixel within it. Of a triangle's dark
+    // pixels, the middle of their extent lies off their centroid towards the tip.
+    double sumX = 0, sumY = 0;
+    int dark = 0, minX = 30, maxX = -1, minY = 30, maxY = -1;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) {
             const double dx = x + 0.5 - 15, dy = y + 0.5 - 15;
@@ -345,21 +354,30 @@ void TestRegionData::glyphs()
                 continue;
             const QRgb c = glyph.pixel(x, y);
             QVERIFY2(c != qRgb(0, 0, 0), qPrintable(QStringLiteral("hole at %1,%2").arg(x).arg(y)));
-            const double along = dx * pointing.x() + dy * pointing.y();
-            if (qGray(c) < 100 && along >= 2 && along <= 4)
-                ++towardsTip;
-            if (qGray(c) < 100 && along >= -3 && along <= -1)
-                ++towardsBase;
+            if (dx * dx + dy * dy <= 10.0 * 10.0 && qGray(c) < 100) {
+                sumX += x;
+                sumY += y;
+                ++dark;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
         }
 
     if (pointing.isNull()) {
         const QRgb centre = glyph.pixel(15, 15);
-        QVERIFY2(qRed(centre) > 2 * qGreen(centre) && qRed(centre) > 2 * qBlue(centre), "no red disc");
+        QVERIFY2(
+            qRed(centre) > 2 * qGreen(centre) && qRed(centre) > 2 * qBlue(centre), "no red disc");
         return;
     }
-    QVERIFY2(towardsBase > 0 && 2 * towardsBase > 3 * towardsTip,
-             qPrintable(QStringLiteral("%1 dark pixels near the tip, %2 near the base")
-                            .arg(towardsTip).arg(towardsBase)));
+    QVERIFY2(dark >= 30, "no symbol");
+    const double offX = (minX + maxX) / 2.0 - sumX / dark;
+    const double offY = (minY + maxY) / 2.0 - sumY / dark;
+    const double along = offX * pointing.x() + offY * pointing.y();
+    const double across = offX * pointing.y() - offY * pointing.x();
+    QVERIFY2(along > 0.5 && std::abs(across) < 0.5,
+        qPrintable(QStringLiteral("extent off the centroid by %1, %2").arg(offX).arg(offY)));
 }
 
 QTEST_GUILESS_MAIN(TestRegionData)

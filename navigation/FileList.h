@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/NameOrder.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@ public:
 };
 
 // The folder list: the sorted names of a folder's regular, non-hidden files that match Mask.
-// Names are the file system's bytes.
+// Names are the file system's bytes. Order: alphabetical without regard to case in the user's
+// locale at construction, names equal but for case in byte order.
 class FileList {
 public:
     // directory: the working directory when the window is made; Mask starts as "*.bin".
@@ -26,15 +29,19 @@ public:
     const std::string& Directory() const { return m_directory; }
     const std::string& Mask() const { return m_mask; }
 
-    // Stores the patterns (";" separates them). The folder is read again by Update.
+    // Stores the patterns (";" separates them). The folder is read again by Update, or when the
+    // entries are next needed, if they differ from the current ones.
     void SetMask(const std::string& mask);
 
-    // folder ends in the separator. Unless it names Directory already, the working directory
-    // changes to it and Directory takes the form getcwd reports. Throws EInOutError.
+    // folder ends in the separator. Unless it names Directory already (the same bytes, or the
+    // same folder written in another case), the working directory changes to it and Directory
+    // takes the form getcwd reports; the folder is then read when the entries are next needed.
+    // Throws EInOutError, leaving Directory and the entries as they were.
     void ApplyFilePath(const std::string& folder);
 
     // Reads the list again from Directory and Mask; the working directory stays at Directory.
-    // Throws EInOutError when the folder cannot be entered or read.
+    // Throws EInOutError when the folder cannot be entered or read, leaving the entries as they
+    // were.
     void Update();
 
     // The entries in sorted order (reads the folder first if it never was).
@@ -56,6 +63,7 @@ private:
     std::vector<std::string> m_items;
     bool m_read = false;
     BusyCursor* m_busy;
+    NameOrder m_order;
 };
 
 } // namespace navigation

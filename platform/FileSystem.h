@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -17,18 +17,36 @@ inline constexpr char PathSeparator = '/';
 // Throws EInOutError.
 std::string GetCurrentDir();
 
-// Makes path the working directory. Throws EInOutError carrying the mapped errno.
+// Makes path the working directory. Throws EInOutError carrying the mapped errno (an empty or
+// missing path gives 2, a path through a file 3, a denied one 5).
 void SetCurrentDir(const std::string& path);
 
-// Absolute against the working directory, normalised lexically (".", "..", repeated "/");
-// symlinks are not resolved. Never throws for a non-empty argument.
+// Absolute against the working directory, normalised lexically ("." and ".." resolved, repeated
+// "/" collapsed, ".." at the root stays there); symlinks are not resolved. A trailing "/" is
+// kept. An empty path stays empty. Throws EInOutError only for a relative path while the
+// working directory is gone.
 std::string FullPathName(const std::string& path);
 
+// Path parts, split at the last separator only (":" is an ordinary character here).
+// The folder part, up to and including the last separator; empty without one.
+std::string ExtractFilePath(const std::string& path);
+// Everything after the last separator.
+std::string ExtractFileName(const std::string& path);
+// From the last "." of the name part to the end, the dot included; empty without one.
+std::string ExtractFileExt(const std::string& path);
+
+// Whether the folders a and b (full paths, no trailing separator but at the root) are the same
+// folder written alike: equal bytes, or equal without regard to case while both name the same
+// directory (a case-insensitive file system). Two spellings of one folder through a symlink
+// count as different.
+bool SameFolder(const std::string& a, const std::string& b);
+
 // The names of the regular files (after following symlinks) of the working directory whose
-// names do not begin with "." and match pattern ("*" and "?", without regard to case).
-// onEntry is called with the running count after each accepted entry (busy cursor).
-// Order is the file system's. Throws EInOutError when the folder cannot be read.
-std::vector<std::string> ListMatchingFiles(const std::string& pattern,
+// names do not begin with "." and match one of patterns ("*" and "?", without regard to case);
+// a name is given once for every pattern it matches. The folder is read once. onEntry is called
+// with the running count after each name added (the busy cursor). Order is the file system's.
+// Throws EInOutError when the folder cannot be read.
+std::vector<std::string> ListMatchingFiles(const std::vector<std::string>& patterns,
                                            const std::function<void(size_t)>& onEntry = { });
 
 // Whether path names a regular file, after following symlinks.

@@ -597,5 +597,18 @@ void TestMediaStream::suspendSilencesTheSound()
     QVERIFY2(HasTone(recorder->Read(quietTo, resumed), tone), "no tone after Resume");
 }
 
+// LeakSanitizer (sanitizer build): GLib's constructor allocates the first block of its quark
+// table and never frees it once GStreamer's many quarks have made it grow. Only allocations
+// made while libraries load are let through; GLib has no frame pointers, so that needs the
+// slow unwinder to see the loader's frames.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
 QTEST_GUILESS_MAIN(TestMediaStream)
 #include "tst_mediastream.moc"

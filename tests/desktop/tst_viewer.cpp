@@ -165,22 +165,32 @@ private:
         return m_recorder->Read(moment.sound - window, moment.sound);
     }
 
-    void VerifyPlaying(const Moment& moment, const char* clip)
+    // The clip's tone is in sound and every other clip's tone stays far below it.
+    void VerifyOnlyTone(const testsupport::Samples& sound, const ClipSpec& spec)
     {
-        const ClipSpec& spec = Spec(QString::fromLatin1(clip));
-        QVERIFY2(moment.taken, "the moment was never taken");
-        QVERIFY2(moment.uniform, "the picture does not fill the video area");
-        QVERIFY2(Near(moment.colour, QColor(QString::fromLatin1(spec.colour))),
-                 qPrintable(moment.colour.name() + " instead of " + spec.colour));
-        const testsupport::Samples sound = SoundBefore(moment);
         QVERIFY2(testsupport::HasTone(sound, spec.tone), qPrintable(QStringLiteral(
                      "no %1 Hz tone; level %2").arg(spec.tone).arg(testsupport::Level(sound))));
-        // Only this clip is heard: every other clip's tone stays far below it.
         const double power = testsupport::TonePower(sound, spec.tone);
         for (const ClipSpec& other : clips)
             if (other.tone != spec.tone)
                 QVERIFY2(testsupport::TonePower(sound, other.tone) * 100 < power,
                          qPrintable(QStringLiteral("%1 Hz heard too").arg(other.tone)));
+    }
+
+    void VerifyPicture(const Moment& moment, const ClipSpec& spec)
+    {
+        QVERIFY2(moment.taken, "the moment was never taken");
+        QVERIFY2(moment.uniform, "the picture does not fill the video area");
+        QVERIFY2(Near(moment.colour, QColor(QString::fromLatin1(spec.colour))),
+                 qPrintable(moment.colour.name() + " instead of " + spec.colour));
+    }
+
+    // The clip's picture at the moment, and its tone alone in the 300 ms before it.
+    void VerifyPlaying(const Moment& moment, const char* clip)
+    {
+        const ClipSpec& spec = Spec(QString::fromLatin1(clip));
+        VerifyPicture(moment, spec);
+        VerifyOnlyTone(SoundBefore(moment), spec);
     }
 
 private Q_SLOTS:
@@ -227,13 +237,16 @@ private Q_SLOTS:
     {
         Viewer& form = Start(Clip("c.bin"), true);
         const Moment atStart = Take();
+        const int64_t soundFrom = m_recorder->Position();
         Moment playing;
         QTimer::singleShot(1400, &form, [&] { playing = Take(); });
         QTRY_VERIFY_WITH_TIMEOUT(form.plays == 1 && !playback::IsPlaying, 10000);
 
         QVERIFY2(!Near(atStart.colour, QColor(QString::fromLatin1(Spec("c.bin").colour))),
                  "the clip was on the screen at once");
-        VerifyPlaying(playing, "c.bin");
+        // The sound server may take a while to open the first stream: listen to all of it.
+        VerifyPicture(playing, Spec("c.bin"));
+        VerifyOnlyTone(m_recorder->Read(soundFrom), Spec("c.bin"));
         QCOMPARE(playing.nameLine, QStringLiteral("3 / 5 : c.bin"));
         QVERIFY(playing.previousShown && playing.nextShown);
         QVERIFY(!form.LSize->text().isEmpty());

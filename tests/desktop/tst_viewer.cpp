@@ -460,6 +460,23 @@ private Q_SLOTS:
         QVERIFY(!form.isVisible());
     }
 
+    // When the device could not be made at start-up, a playback reports an error and
+    // finishes like any failed set-up.
+    void playbackWithoutTheDevice()
+    {
+        Viewer& form = Start(Clip("b.bin"));
+        platform::DirectDrawObject.reset();
+        ModalWatcher watcher;
+        QTest::keyClick(&form, '+');
+        QCOMPARE(watcher.seen.count, 1);
+        QCOMPARE(watcher.seen.icon, QMessageBox::Critical);
+        QVERIFY(!watcher.seen.text.isEmpty());
+        QVERIFY(!playback::IsPlaying);
+        QCOMPARE(playback::PlaybackDepth(), 0);
+        QCOMPARE(form.lName->text(), QStringLiteral("3 / 5 : c.bin"));
+        QVERIFY(form.isVisible());
+    }
+
     // Without an audio output the clip plays silently and nothing is said about it.
     void noAudioOutputPlaysSilently()
     {

@@ -135,15 +135,22 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     if (frameSize.isEmpty())
         Throw(media_error::BadFrameSize, "");
 
-    // videoconvertscale converts and scales in one pass, from the decoder's own format
-    // straight to the window's size and byte order. The caps fix the size but not the pixel
-    // aspect ratio, so the frame is stretched over the whole area, never letterboxed.
+    // Scaled first, in the decoder's own format (planar YUV, 12 bits a pixel), then converted
+    // to the window's byte order at the area's size, on the converter's fast path. For HD
+    // sources this costs a fraction of converting and scaling in one pass. The caps fix the
+    // size but not the pixel aspect ratio, so the frame is stretched over the whole area,
+    // never letterboxed.
     auto bin = gst::SinkFloating(gst_bin_new("video-out"));
-    auto convert = gst::SinkFloating(gst_element_factory_make("videoconvertscale", nullptr));
+    auto scale = gst::SinkFloating(gst_element_factory_make("videoscale", nullptr));
+    auto sized = gst::SinkFloating(gst_element_factory_make("capsfilter", nullptr));
+    auto convert = gst::SinkFloating(gst_element_factory_make("videoconvert", nullptr));
     auto appsink = gst::SinkFloating(gst_element_factory_make("appsink", nullptr));
-    if (!bin || !convert || !appsink)
+    if (!bin || !scale || !sized || !convert || !appsink)
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
 
+    gst::CapsPtr size(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, frameSize.width(),
+                                          "height", G_TYPE_INT, frameSize.height(), nullptr));
+    g_object_set(sized.get(), "caps", size.get(), nullptr);
     gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
                                           G_TYPE_INT, frameSize.width(), "height", G_TYPE_INT,
                                           frameSize.height(), nullptr));
@@ -159,10 +166,11 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), MaxLateness);
     gst_base_sink_set_qos_enabled(GST_BASE_SINK(sink), TRUE);
 
-    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), appsink.get(), nullptr);
-    if (!gst_element_link(convert.get(), appsink.get()))
+    gst_bin_add_many(GST_BIN(bin.get()), scale.get(), sized.get(), convert.get(), appsink.get(),
+                     nullptr);
+    if (!gst_element_link_many(scale.get(), sized.get(), convert.get(), appsink.get(), nullptr))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
-    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"));
+    gst::PadPtr target(gst_element_get_static_pad(scale.get(), "sink"));
     if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get())))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
 

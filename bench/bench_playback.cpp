@@ -103,7 +103,9 @@ Cost PlayThroughLayer(platform::MediaStreamFactory& factory, const platform::Vid
         stream->PrepareVideo();
         stream->Run();
         int frames = 0;
-        while (stream->Update()) {
+        for (platform::FrameStatus status; (status = stream->Update()) != platform::FrameStatus::Ended;) {
+            if (status == platform::FrameStatus::Late)
+                continue;
             if (view)
                 view->Show(stream->CurrentFrame());
             QCoreApplication::processEvents();

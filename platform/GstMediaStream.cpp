@@ -82,7 +82,7 @@ public:
     void OpenFile(const std::string& path) override;
     void PrepareVideo() override;
     void Run() override;
-    bool Update() override;
+    FrameStatus Update() override;
     QImage CurrentFrame() const override { return m_frame; }
     void Stop() override;
     void Suspend() override;
@@ -106,6 +106,7 @@ private:
     GstVideoInfo m_videoInfo { };
     gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
     State m_state = State::Created;
+    gint64 m_lateSince = 0; // monotonic time of the first Late in a row; 0 when a frame came
     bool m_missingPlugin = false;
     std::string m_error;
     QImage m_frame;
@@ -319,31 +320,34 @@ void GstMediaStream::Run()
     m_state = State::Running;
 }
 
-bool GstMediaStream::Update()
+FrameStatus GstMediaStream::Update()
 {
+    if (m_state == State::Suspended)
+        return FrameStatus::Late;
     if (m_state != State::Running)
-        return false;
+        return FrameStatus::Ended;
+    if (BusHasError()) {
+        qWarning("media: %s", m_error.c_str());
+        m_state = State::Ended;
+        return FrameStatus::Ended;
+    }
     auto* sink = GST_APP_SINK(m_appsink.get());
-    const gint64 deadline = g_get_monotonic_time() + GST_TIME_AS_USECONDS(FrameBound);
-    for (;;) {
-        if (BusHasError()) {
-            qWarning("media: %s", m_error.c_str());
-            m_state = State::Ended;
-            return false;
-        }
-        gst::SamplePtr sample(gst_app_sink_try_pull_sample(sink, PullSlice));
-        if (sample) {
-            QImage frame = WrapFrame(std::move(sample));
-            if (frame.isNull())
-                break;
+    if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, PullSlice) }) {
+        QImage frame = WrapFrame(std::move(sample));
+        if (!frame.isNull()) {
             m_frame = std::move(frame);
-            return true;
+            m_lateSince = 0;
+            return FrameStatus::NewFrame;
         }
-        if (gst_app_sink_is_eos(sink) || g_get_monotonic_time() >= deadline)
-            break;
+    } else if (!gst_app_sink_is_eos(sink)) {
+        const gint64 now = g_get_monotonic_time();
+        if (m_lateSince == 0)
+            m_lateSince = now;
+        if (now - m_lateSince < gint64(GST_TIME_AS_USECONDS(FrameBound)))
+            return FrameStatus::Late;
     }
     m_state = State::Ended;
-    return false;
+    return FrameStatus::Ended;
 }
 
 QImage GstMediaStream::WrapFrame(gst::SamplePtr sample)
@@ -414,6 +418,7 @@ void GstMediaStream::Resume()
         return;
     gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
     m_state = State::Running;
+    m_lateSince = 0; // the pause does not count against the bound
 }
 
 class GstMediaStreamFactory final : public MediaStreamFactory {

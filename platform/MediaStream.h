@@ -13,6 +13,12 @@ namespace platform {
 
 class VideoDevice;
 
+enum class FrameStatus {
+    NewFrame, // a new frame is current
+    Late,     // none yet within a short slice (~50 ms); ask again
+    Ended,    // end of the clip, an error, or no frame for a long bound
+};
+
 class MediaStream {
 public:
     virtual ~MediaStream() = default;
@@ -37,10 +43,10 @@ public:
     // Starts playing (sound and clock). Throws EOleSysError.
     virtual void Run() = 0;
 
-    // Waits for the next frame until it is due by the pipeline clock. True when a new frame is
-    // current; false at the end of the clip, on an error, or when nothing arrives within a
-    // bound (then the current frame stays as it was).
-    virtual bool Update() = 0;
+    // Waits a short slice for the next frame, which arrives when it is due by the pipeline
+    // clock. Late leaves the caller free to handle events while the clock stalls (a slow sound
+    // server, a suspended stream). After Ended the current frame stays as it was.
+    virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), sharing the decoder's buffer; it stays
     // valid as long as a copy of the QImage lives, even after the stream is gone.

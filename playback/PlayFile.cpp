@@ -59,7 +59,17 @@ void SetUp(platform::MediaStream& stream, PlaybackView& view, const std::string&
 void FrameLoop(platform::MediaStream& stream, PlaybackView& view, NestingLevel& level)
 {
     for (;;) {
-        if (!stream.Update())
+        const platform::FrameStatus status = stream.Update();
+        if (status == platform::FrameStatus::Late) {
+            // The clock stalls (a slow sound server): the window stays responsive meanwhile,
+            // and a stop ends the loop at once.
+            view.ProcessEvents();
+            if (StopRequested)
+                break;
+            level.ResumeIfSuspended();
+            continue;
+        }
+        if (status == platform::FrameStatus::Ended)
             StopRequested = true; // the last frame is copied once more all the same
         const QImage frame = stream.CurrentFrame();
         if (!frame.isNull())

@@ -77,6 +77,20 @@ QIcon GlyphIcon(const char* resource)
     return QIcon(pixmap);
 }
 
+// The character a key press types. Qt leaves text() empty for Esc after the X server switches
+// keyboards (as XTest input does), so the three keys the window knows fall back on the code.
+std::string TypedCharacter(const QKeyEvent& event)
+{
+    if (!event.text().isEmpty())
+        return event.text().toStdString();
+    switch (event.key()) {
+    case Qt::Key_Escape: return "\x1b";
+    case Qt::Key_Plus: return "+";
+    case Qt::Key_Minus: return "-";
+    default: return { };
+    }
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
@@ -250,7 +264,7 @@ void TfrmMain::End() { QGuiApplication::restoreOverrideCursor(); }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {
-    const std::string key = event->text().toStdString();
+    const std::string key = TypedCharacter(*event);
     Guard([&] { FormKeyPress(key); });
 }
 

@@ -95,6 +95,17 @@ if started "a clip, then an empty argument" "$clip" ""; then
     expect_exit "a clip, then an empty argument: a second Esc closes the viewer"
 fi
 
+# Some seconds into a clip with sound (where a sound server may hold the clock back), Esc
+# still stops it at once and a second Esc closes the viewer.
+if started "Esc seconds into a clip" "$clip"; then
+    sleep 3
+    keys "$viewer_win" Escape
+    sleep 0.5
+    check "Esc seconds into a clip: the first Esc only stops the clip" viewer_running
+    keys "$viewer_win" Escape
+    expect_exit "Esc seconds into a clip: a second Esc closes the viewer"
+fi
+
 # --- the start directory removed while the viewer runs ----------------------------------------
 start_dir="$lib_tmp/start"
 mkdir -p "$start_dir"

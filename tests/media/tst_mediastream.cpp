@@ -22,6 +22,7 @@
 
 using namespace testsupport;
 using platform::EOleSysError;
+using platform::FrameStatus;
 using platform::MediaStream;
 namespace media_error = platform::media_error;
 
@@ -66,13 +67,21 @@ struct Played {
     QImage last;
 };
 
+// Waits for the next frame as long as it is late: true for a new frame, false at the end.
+bool NextFrame(MediaStream& stream)
+{
+    FrameStatus status;
+    while ((status = stream.Update()) == FrameStatus::Late) { }
+    return status == FrameStatus::NewFrame;
+}
+
 // The frame loop without a window: Update until it reports the end (or a safety limit).
 Played PlayFrames(MediaStream& stream, int maxFrames = std::numeric_limits<int>::max())
 {
     Played played;
     QElapsedTimer timer;
     timer.start();
-    while (played.frames < maxFrames && timer.elapsed() < 60000 && stream.Update()) {
+    while (played.frames < maxFrames && timer.elapsed() < 60000 && NextFrame(stream)) {
         if (++played.frames == 1)
             played.first = stream.CurrentFrame();
     }
@@ -273,7 +282,7 @@ void TestMediaStream::lastFrameOutlivesTheStream()
     stream->Run();
     const Played played = PlayFrames(*stream);
     QVERIFY(played.frames > 0);
-    QVERIFY(!stream->Update()); // stays at the end
+    QCOMPARE(stream->Update(), FrameStatus::Ended); // stays at the end
     QImage kept = stream->CurrentFrame();
     QCOMPARE(kept.constBits(), played.last.constBits()); // the same frame, not a copy
     stream.reset();
@@ -365,7 +374,7 @@ void TestMediaStream::refusesFilesItCannotPlay()
         QCOMPARE(error.ErrorCode(), media_error::NotOpened);
     }
     QVERIFY_THROWS_EXCEPTION(EOleSysError, stream->Run());
-    QVERIFY(!stream->Update());
+    QCOMPARE(stream->Update(), FrameStatus::Ended);
     QVERIFY(stream->CurrentFrame().isNull());
 }
 
@@ -398,7 +407,7 @@ void TestMediaStream::opensAnyFileName()
     stream->OpenFile(path);
     stream->PrepareVideo();
     stream->Run();
-    const bool updated = stream->Update();
+    const bool updated = NextFrame(*stream);
     const QImage frame = stream->CurrentFrame();
     stream.reset();
     // QDir cannot name every byte sequence, so the temporary folder's clean-up would miss it.
@@ -461,7 +470,7 @@ void TestMediaStream::suspendHoldsThePicture()
     const Played before = PlayFrames(*stream, 12);
     QCOMPARE(before.frames, 12);
     stream->Suspend();
-    QVERIFY(!stream->Update()); // a suspended stream delivers nothing
+    QCOMPARE(stream->Update(), FrameStatus::Late); // a suspended stream delivers nothing
     QThread::msleep(1000);
     stream->Resume();
     const Played after = PlayFrames(*stream);

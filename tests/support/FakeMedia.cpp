@@ -50,11 +50,15 @@ public:
             throw platform::EOleSysError(-3, "Kein Videostrom");
     }
     void Run() override { Log("run"); }
-    bool Update() override
+    platform::FrameStatus Update() override
     {
+        if (m_late < m_clip.lateUpdates) {
+            ++m_late;
+            return platform::FrameStatus::Late;
+        }
         if (m_frame >= m_clip.frames) {
             Log("end");
-            return false;
+            return platform::FrameStatus::Ended;
         }
         if (m_clip.frameMs > 0)
             QThread::msleep(unsigned(m_clip.frameMs));
@@ -62,7 +66,7 @@ public:
         m_image = QImage(m_size, QImage::Format_RGB32);
         m_image.fill(m_clip.colour);
         Log("update " + m_path + " " + std::to_string(m_frame));
-        return true;
+        return platform::FrameStatus::NewFrame;
     }
     QImage CurrentFrame() const override { return m_image; }
     void Stop() override { Log("stop"); }
@@ -78,6 +82,7 @@ private:
     QSize m_size;
     QImage m_image;
     int m_frame = 0;
+    int m_late = 0;
     bool m_opened = false;
 };
 

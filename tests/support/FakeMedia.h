@@ -17,6 +17,7 @@ struct FakeClip {
     bool hasAudio = true;       // AddAudioStream fails when false
     QColor colour = Qt::red;
     int frameMs = 0;            // Update waits this long, as if the frame were due later
+    int lateUpdates = 0;        // the first Updates report a late frame, as a stalled clock
 };
 
 // A media layer without GStreamer: records every call in `log` ("create", "open <path>",

@@ -206,6 +206,24 @@ private Q_SLOTS:
         QVERIFY(Position(media.log, "stop") < Position(media.log, "release"));
     }
 
+    // While the next frame is late (a stalled clock), events are still handled, and a stop
+    // ends the playback at once, without waiting for the frame.
+    void lateFramesKeepTheWindowResponsive()
+    {
+        FakeView view;
+        FakeMediaFactory media;
+        media.defaultClip.lateUpdates = 1000;
+        view.onProcessEvents = [&](int call) {
+            if (call == 3)
+                playback::StopRequested = true; // Esc
+        };
+        playback::PlayFile(view, Dir(), m_entries, 4, media, 0);
+        QCOMPARE(view.processed, 3);
+        QCOMPARE(view.painted, 0);
+        QVERIFY(!playback::IsPlaying);
+        QCOMPARE(media.log.back(), std::string("release"));
+    }
+
     // Next during a clip: the new clip plays nested; the outer one is silenced while it
     // waits and ends without another frame when control returns to it.
     void nestedPlaybackEndsTheOuterOne()

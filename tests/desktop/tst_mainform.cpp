@@ -1,9 +1,9 @@
 // The real window under X with a fake media layer: start-up and shutdown, keys, the close
 // protocol, the video area's message, the error box, and the start timer.
+#include "Arguments.h"
 #include "FakeMedia.h"
 #include "ModalWatcher.h"
 
-#include "platform/CommandLine.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/MediaRuntime.h"
@@ -43,15 +43,7 @@ private:
     // A window started with argv (after the program's name), created and shown.
     ui::TfrmMain& Start(const QStringList& argv)
     {
-        std::vector<QByteArray> storage { "reelmond" };
-        for (const QString& a : argv)
-            storage.push_back(a.toUtf8());
-        std::vector<const char*> pointers;
-        for (const QByteArray& a : storage)
-            pointers.push_back(a.constData());
-        pointers.push_back(nullptr);
-        m_form = std::make_unique<ui::TfrmMain>(
-            platform::CommandLineArguments(int(storage.size()), pointers.data()), *m_media);
+        m_form = std::make_unique<ui::TfrmMain>(testsupport::ArgumentsOf(argv), *m_media);
         m_form->FormCreate();
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get()))

@@ -1,5 +1,5 @@
 // The argument count stops before the first empty argument; arguments have no length limit.
-#include "platform/CommandLine.h"
+#include "Arguments.h"
 
 #include <QtTest>
 
@@ -28,15 +28,8 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, argv);
         QFETCH(QStringList, arguments);
-        std::vector<QByteArray> storage;
-        for (const QString& a : argv)
-            storage.push_back(a.toUtf8());
-        std::vector<const char*> pointers;
-        for (const QByteArray& a : storage)
-            pointers.push_back(a.constData());
-        pointers.push_back(nullptr);
-        const std::vector<std::string> result =
-            platform::CommandLineArguments(int(storage.size()), pointers.data());
+        QCOMPARE(argv.takeFirst(), QStringLiteral("reelmond"));
+        const std::vector<std::string> result = testsupport::ArgumentsOf(argv);
         QStringList got;
         for (const std::string& a : result)
             got << QString::fromStdString(a);

@@ -1,5 +1,6 @@
 // The folder list and PrepareFileList on small temporary folders: content, mask, order, lookup,
 // the folder change, errors, the busy cursor and the start timer.
+#include "ScratchFolder.h"
 #include "navigation/FileList.h"
 #include "navigation/NameOrder.h"
 #include "navigation/PrepareFileList.h"
@@ -98,8 +99,7 @@ class TestFileList : public QObject {
     Q_OBJECT
 
 private:
-    std::string m_start;
-    std::unique_ptr<QTemporaryDir> m_temp;
+    testsupport::ScratchFolder m_scratch;
     std::string m_dir;    // the temporary folder as getcwd spells it
 
     std::string Sub(const std::string& name)
@@ -113,16 +113,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_start = platform::GetCurrentDir();
-        m_temp = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_temp->isValid());
-        m_dir = QFileInfo(m_temp->path()).canonicalFilePath().toStdString();
+        QVERIFY(m_scratch.Open());
+        m_dir = m_scratch.dir;
     }
 
     void cleanup()
     {
-        platform::SetCurrentDir(m_start);
-        m_temp.reset();
+        m_scratch.Close();
     }
 
     void prepare_data()
@@ -206,7 +203,7 @@ private Q_SLOTS:
 
         const std::string folder = Sub("clips");
         MakeEntries(folder, entries);
-        navigation::FileList list(m_start);
+        navigation::FileList list(m_scratch.start);
         navigation::FolderPosition position;
         CountingTimer timer;
         navigation::PrepareFileList(list, position, timer, folder + "/" + Str(chosen));
@@ -254,7 +251,7 @@ private Q_SLOTS:
         QFETCH(QByteArrayList, expected);
 
         MakeEntries(m_dir, entries);
-        navigation::FileList list(m_start);
+        navigation::FileList list(m_scratch.start);
         navigation::FolderPosition position;
         CountingTimer timer;
         navigation::PrepareFileList(list, position, timer, m_dir + "/" + Str(first));
@@ -270,7 +267,7 @@ private Q_SLOTS:
 
     void rootFolder()
     {
-        navigation::FileList list(m_start);
+        navigation::FileList list(m_scratch.start);
         navigation::FolderPosition position;
         CountingTimer timer;
         navigation::PrepareFileList(list, position, timer,
@@ -303,7 +300,7 @@ private Q_SLOTS:
         const std::string ok = Sub("ok");
         MakeEntries(ok, { "f:a.bin", "f:b.bin", "f:c.bin" });
         CountingCursor cursor;
-        navigation::FileList list(m_start, &cursor);
+        navigation::FileList list(m_scratch.start, &cursor);
         navigation::FolderPosition position;
         CountingTimer timer;
         navigation::PrepareFileList(list, position, timer, ok + "/b.bin");
@@ -332,7 +329,7 @@ private Q_SLOTS:
         MakeEntries(locked, { "f:a.bin" });
         QVERIFY(chmod(locked.c_str(), 0) == 0);
         const bool stillOpen = access(locked.c_str(), R_OK | X_OK) == 0;
-        navigation::FileList list(m_start);
+        navigation::FileList list(m_scratch.start);
         navigation::FolderPosition position { 0, 5 };
         CountingTimer timer;
         int code = 0;
@@ -369,7 +366,7 @@ private Q_SLOTS:
 
         MakeFiles(m_dir, files);
         CountingCursor cursor;
-        navigation::FileList list(m_start, &cursor);
+        navigation::FileList list(m_scratch.start, &cursor);
         navigation::FolderPosition position;
         CountingTimer timer;
         navigation::PrepareFileList(list, position, timer, m_dir + "/clip7.bin");
@@ -383,7 +380,7 @@ private Q_SLOTS:
         MakeFiles(m_dir, 150);
         CountingCursor cursor;
         cursor.failOnBegin = true;
-        navigation::FileList list(m_start, &cursor);
+        navigation::FileList list(m_scratch.start, &cursor);
         navigation::FolderPosition position { 0, 4 };
         CountingTimer timer;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
@@ -402,7 +399,7 @@ private Q_SLOTS:
         navigation::FileList list(m_dir);
         QCOMPARE(list.Mask(), std::string("*.bin"));
         QCOMPARE(list.Directory(), m_dir);
-        QCOMPARE(platform::GetCurrentDir(), m_start);
+        QCOMPARE(platform::GetCurrentDir(), m_scratch.start);
 
         QCOMPARE(ToList(list.Items()), (QByteArrayList { "b.bin", "d.BIN" }));
         QCOMPARE(platform::GetCurrentDir(), m_dir);

@@ -1,5 +1,6 @@
 // The file-system layer: full paths, path parts, the working directory and its errors, file
 // times, and the case-free name matching of the folder search.
+#include "ScratchFolder.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/NameCase.h"
@@ -40,23 +41,19 @@ class TestFileSystem : public QObject {
     Q_OBJECT
 
 private:
-    std::string m_start;
-    std::unique_ptr<QTemporaryDir> m_temp;
+    testsupport::ScratchFolder m_scratch;
     std::string m_dir;
 
 private Q_SLOTS:
     void init()
     {
-        m_start = platform::GetCurrentDir();
-        m_temp = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_temp->isValid());
-        m_dir = QFileInfo(m_temp->path()).canonicalFilePath().toStdString();
+        QVERIFY(m_scratch.Open());
+        m_dir = m_scratch.dir;
     }
 
     void cleanup()
     {
-        platform::SetCurrentDir(m_start);
-        m_temp.reset();
+        m_scratch.Close();
     }
 
     void fullPathName_data()

@@ -11,16 +11,17 @@
 #include "platform/GstPtr.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
+#include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/MainForm.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QWidget>
 
 #include <cerrno>
 #include <chrono>
@@ -61,31 +62,33 @@ struct Cost {
     QString note;
 };
 
-// The video area: paints the current frame over its whole rectangle, as the viewer does.
-class FrameView : public QWidget {
-public:
-    FrameView() { setFixedSize(VideoArea); }
-    void Show(QImage frame)
-    {
-        m_frame = std::move(frame);
-        repaint(); // synchronous, within the iteration
-    }
+// The viewer itself: its window, and PlayFile on the clip as the start timer would run it.
+Cost PlayThroughViewer(platform::MediaStreamFactory& factory, const std::string& path)
+{
+    Cost cost;
+    ui::TfrmMain form({ }, factory);
+    ui::Guard([&] { form.FormCreate(); });
+    form.show();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents();
+    form.PrepareFileList(path);
+    form.Timer1.stop();
+    const double cpu = ProcessCpu();
+    QElapsedTimer wall;
+    wall.start();
+    ui::Guard([&] { form.PlayFile(form.Position.FCurrentIndex); });
+    cost.cpu = ProcessCpu() - cpu;
+    cost.wall = double(wall.elapsed()) / 1000;
+    form.hide();
+    ui::Guard([&] { form.FormDestroy(); });
+    return cost;
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.drawImage(rect(), m_frame);
-    }
-
-private:
-    QImage m_frame;
-};
-
-// The viewer's frame loop: set-up, then pull, paint, handle events, until the end. Without a
-// view, the media layer's share alone.
+// The media layer's share alone: set-up, then pull until the end, nothing painted.
 Cost PlayThroughLayer(platform::MediaStreamFactory& factory, const platform::VideoDevice& device,
-                      const std::string& path, FrameView* view)
+                      const std::string& path)
 {
     Cost cost;
     const double cpu = ProcessCpu();
@@ -106,13 +109,9 @@ Cost PlayThroughLayer(platform::MediaStreamFactory& factory, const platform::Vid
         for (platform::FrameStatus status; (status = stream->Update()) != platform::FrameStatus::Ended;) {
             if (status == platform::FrameStatus::Late)
                 continue;
-            if (view)
-                view->Show(stream->CurrentFrame());
             QCoreApplication::processEvents();
             ++frames;
         }
-        if (view)
-            view->Show(stream->CurrentFrame());
         stream->Stop();
         cost.note = QStringLiteral("%1 frames").arg(frames);
     } catch (const platform::Exception& error) {
@@ -260,16 +259,12 @@ int main(int argc, char** argv)
     // Timing without sound (see the top of the file).
     qputenv("PULSE_SERVER", "unix:/nonexistent/reelmond-bench");
 
-    QApplication application(argc, argv);
+    ui::Application application(argc, argv);
     platform::MediaRuntime media(argc, argv);
     auto device = platform::VideoDevice::Create();
     auto factory = platform::CreateGstMediaStreamFactory();
 
     QTemporaryDir dir;
-    FrameView view;
-    view.setWindowTitle(QStringLiteral("bench_playback"));
-    view.show();
-    QCoreApplication::processEvents();
 
     struct Clip {
         const char* name;
@@ -291,8 +286,8 @@ int main(int argc, char** argv)
         const std::string file = QFile::encodeName(path).toStdString();
         const std::string ffplayInput = "file:" + file;
 
-        const Cost layer = PlayThroughLayer(*factory, *device, file, &view);
-        const Cost layerOnly = PlayThroughLayer(*factory, *device, file, nullptr);
+        const Cost layer = PlayThroughViewer(*factory, file);
+        const Cost layerOnly = PlayThroughLayer(*factory, *device, file);
         const Cost decode = DecodeOnly(file);
         const Cost ffplay = RunPlayer({ "ffplay", "-hide_banner", "-loglevel", "quiet", "-autoexit",
                                         "-an", "-x", "704", "-y", "480", ffplayInput });
@@ -309,7 +304,7 @@ int main(int argc, char** argv)
 
         std::printf("%s\n", clip.name);
         const std::pair<const char*, const Cost*> rows[] = {
-            { "reelmond (media layer + window)", &layer },
+            { "reelmond (its window, PlayFile)", &layer },
             { "  media layer alone (no painting)", &layerOnly },
             { "GStreamer decode only", &decode },
             { "ffplay (default renderer)", &ffplay },

@@ -179,9 +179,8 @@ void TfrmMain::FormCreate()
     if (m_arguments.size() != 1)
         return;
     const std::string fullPath = platform::FullPathName(m_arguments.front());
-    const std::string folder = fullPath.substr(0, fullPath.rfind(platform::PathSeparator) + 1);
     try {
-        platform::SetCurrentDir(folder);
+        platform::SetCurrentDir(platform::ExtractFilePath(fullPath));
     } catch (const platform::EInOutError&) {
         // The folder list fails on the same folder and reports it.
     }

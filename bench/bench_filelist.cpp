@@ -26,6 +26,7 @@ constexpr int Repetitions = 7;
 
 struct NoTimer : navigation::StartTimer {
     void Arm() override { }
+    void Disarm() override { }
 };
 
 // Names like "clip_Xq3b9KzA.bin": random letters of both cases, so the case-free order

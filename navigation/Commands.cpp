@@ -1,49 +1,107 @@
 #include "navigation/Commands.h"
 
 #include "playback/Nesting.h"
+#include "playback/PlayFile.h"
 #include "playback/PlaybackFlags.h"
+#include "playback/PlaybackView.h"
+
+#include <utility>
 
 namespace navigation {
 
 void Commands::OpenandPlayFile1Click()
 {
     playback::StopRequested = true;
-    if (playback::IsPlaying)
+    if (playback::IsPlaying) {
+        CancelPendingPlayback(); // Open acts as a stop here
         return;
-    if (!m_host.ExecuteOpenDialog())
+    }
+    m_timer.Disarm();
+    const std::optional<std::string> chosen = m_dialog.ChooseClip();
+    if (!chosen)
         return;
-    m_host.RepaintNow();
-    m_host.PrepareFileList(m_host.OpenDialogFileName());
-    m_host.DisarmStartTimer();
-    m_host.PlayFile(m_position.FCurrentIndex);
+    OpenChosenFile(*chosen);
+}
+
+void Commands::OpenDroppedFile(const std::string& path)
+{
+    playback::StopRequested = true;
+    m_replaceInnermost = false;
+    if (playback::IsPlaying) {
+        // The outermost PlayFile opens it once every level has ended.
+        m_openAfterPlayback = path;
+        return;
+    }
+    m_openAfterPlayback.reset();
+    m_timer.Disarm();
+    OpenChosenFile(path);
+}
+
+void Commands::OpenChosenFile(const std::string& path)
+{
+    m_view.RepaintNow();
+    PrepareFileList(m_list, m_position, m_timer, path);
+    m_timer.Disarm(); // the clip plays now, not again when the armed timer ticks
+    PlayFile(m_position.FCurrentIndex);
+}
+
+void Commands::CancelPendingPlayback()
+{
+    m_replaceInnermost = false;
+    m_openAfterPlayback.reset();
 }
 
 void Commands::Step(int32_t delta)
 {
-    // A held key would otherwise stack a pipeline per key repeat; past the bound the
-    // command is dropped and the innermost clip goes on playing.
-    if (!playback::CanStartPlayback())
-        return;
     playback::StopRequested = true;
+    m_openAfterPlayback.reset(); // the newer command wins
     if (delta > 0 && m_position.FCurrentIndex < m_position.FLastIndex)
         ++m_position.FCurrentIndex;
     if (delta < 0 && m_position.FCurrentIndex > 0)
         --m_position.FCurrentIndex;
     m_list.ItemIndex = m_position.FCurrentIndex;
-    m_host.PlayFile(m_position.FCurrentIndex);
+    PlayFile(m_position.FCurrentIndex);
 }
 
 void Commands::SpeedButton2Click() { Step(+1); }
 
 void Commands::SpeedButton1Click() { Step(-1); }
 
-void Commands::Timer1Timer(StartTimerControl& timer)
+void Commands::Timer1Timer()
 {
-    timer.Disable();
-    if (!playback::CanStartPlayback())
-        return;
+    m_timer.Disarm();
     ++m_position.FCurrentIndex;
     SpeedButton1Click();
+}
+
+void Commands::PlayFile(int32_t index)
+{
+    if (playback::AtNestingBound()) {
+        // A held key would otherwise add a call frame per key repeat until the stack runs out.
+        m_replaceInnermost = true;
+        return;
+    }
+    const bool outermost = playback::PlaybackDepth() == 0;
+    if (outermost)
+        m_openAfterPlayback.reset(); // left over from a playback that ended by an error
+    for (;;) {
+        m_replaceInnermost = false;
+        playback::PlayFile(m_view, m_list.Directory(), m_list.Items(), m_position.FLastIndex,
+                           m_media, index);
+        if (playback::ClosePending)
+            return;
+        if (m_replaceInnermost) {
+            index = m_position.FCurrentIndex;
+            continue;
+        }
+        if (!outermost || !m_openAfterPlayback)
+            return;
+        const std::string path = *std::exchange(m_openAfterPlayback, std::nullopt);
+        m_view.RepaintNow();
+        PrepareFileList(m_list, m_position, m_timer, path);
+        m_timer.Disarm();
+        index = m_position.FCurrentIndex;
+    }
 }
 
 } // namespace navigation

@@ -19,7 +19,7 @@ public:
     ~BusyScope()
     {
         if (m_begun)
-            m_cursor->End();
+            m_cursor->Restore();
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
@@ -27,9 +27,9 @@ public:
     void EntryAdded(size_t count)
     {
         if (count == FirstBusyCount && m_cursor && !m_begun) {
-            // Marked first: a cursor half set when Begin fails is still put back.
+            // Marked first: a cursor half set when Show fails is still put back.
             m_begun = true;
-            m_cursor->Begin();
+            m_cursor->Show();
         }
     }
 

@@ -8,13 +8,13 @@
 
 namespace navigation {
 
-// Shown while a long folder is read: Begin once the 101st entry arrives, End when the
-// reading ends (also by an error) if Begin was called.
+// Shown while a long folder is read: Show once the 101st entry arrives, Restore when the
+// reading ends (also by an error) if Show was called.
 class BusyCursor {
 public:
     virtual ~BusyCursor() = default;
-    virtual void Begin() = 0;
-    virtual void End() = 0;
+    virtual void Show() = 0;
+    virtual void Restore() = 0;
 };
 
 // The folder list: the sorted names of a folder's regular, non-hidden files that match Mask.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navigation/FileList.h"
+#include "navigation/StartTimer.h"
 
 #include <cstdint>
 #include <string>
@@ -13,16 +14,8 @@ struct FolderPosition {
     int32_t FLastIndex = 0;
 };
 
-// The start timer as the folder list sees it.
-class StartTimer {
-public:
-    virtual ~StartTimer() = default;
-    // Starts the countdown unless it already runs (no restart, no second tick).
-    virtual void Arm() = 0;
-};
-
 // Fills list with the clip's folder and extension and finds the clip in it. fileName is a full
-// path. FCurrentIndex is -1 first; on a folder that cannot be entered EInOutError leaves with
+// path. Arms the timer when the clip is found. FCurrentIndex is -1 first; on a folder that cannot be entered EInOutError leaves with
 // FCurrentIndex -1, FLastIndex unchanged and the timer not armed.
 void PrepareFileList(FileList& list, FolderPosition& position, StartTimer& timer,
                      const std::string& fileName);

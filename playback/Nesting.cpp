@@ -1,7 +1,5 @@
 #include "playback/Nesting.h"
 
-#include "platform/MediaStream.h"
-
 namespace playback {
 
 namespace {
@@ -11,15 +9,16 @@ int depth = 0;
 
 int PlaybackDepth() { return depth; }
 
-bool CanStartPlayback() { return depth < MaxNestedPlaybacks; }
+bool AtNestingBound() { return depth >= MaxNestedPlaybacks; }
 
 NestingLevel::NestingLevel() : m_outer(innermost)
 {
     innermost = this;
     ++depth;
-    if (m_outer && m_outer->m_stream && !m_outer->m_suspended) {
-        m_outer->m_stream->Suspend();
-        m_outer->m_suspended = true;
+    if (m_outer) {
+        // State NULL and unref: the interrupted pipeline's threads, buffers and sound go now.
+        m_outer->m_stream.reset();
+        m_outer->m_interrupted = true;
     }
 }
 
@@ -27,14 +26,6 @@ NestingLevel::~NestingLevel()
 {
     innermost = m_outer;
     --depth;
-}
-
-void NestingLevel::ResumeIfSuspended()
-{
-    if (!m_suspended || !m_stream)
-        return;
-    m_suspended = false;
-    m_stream->Resume();
 }
 
 } // namespace playback

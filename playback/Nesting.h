@@ -1,22 +1,25 @@
 #pragma once
 
-namespace platform {
-class MediaStream;
-}
+#include "platform/MediaStream.h"
+
+#include <memory>
 
 namespace playback {
 
-// Each playback holds a whole pipeline (~7 threads, ~15 MB) while a nested one runs. Commands
-// that would start a level beyond this bound are ignored.
+// Playbacks nest: Next, Previous and the start timer start a new one inside the running one's
+// event handling. Each level keeps a call frame on the one UI thread's stack, so the depth is
+// bounded; a command that would go deeper replaces the innermost playback instead (see
+// navigation::Commands).
 inline constexpr int MaxNestedPlaybacks = 8;
 
-// The playbacks under way, innermost last. Single-threaded, like everything in playback.
+// The playbacks under way. Single-threaded, like everything in playback.
 int PlaybackDepth();
-bool CanStartPlayback();
+bool AtNestingBound();
 
-// One playback under way, from its set-up to its end. A new level silences the one it
-// interrupts, so that two soundtracks are never heard at once; it would only resume if the
-// inner one failed inside its frame loop.
+// One playback under way, from its set-up to its end, owning its stream. A level that a
+// nested playback interrupts never plays another frame (the inner one always returns with the
+// stop requested), so its stream is released as soon as the inner level starts: a waiting
+// level holds no pipeline, no threads and no sound.
 class NestingLevel {
 public:
     NestingLevel();
@@ -24,15 +27,16 @@ public:
     NestingLevel(const NestingLevel&) = delete;
     NestingLevel& operator=(const NestingLevel&) = delete;
 
-    // The level's stream, once it has one; null again before the stream goes.
-    void Attach(platform::MediaStream* stream) { m_stream = stream; }
-    // After the level's own message handling: resumes the stream if an inner level paused it.
-    void ResumeIfSuspended();
+    void Adopt(std::unique_ptr<platform::MediaStream> stream) { m_stream = std::move(stream); }
+    // Null once an inner level has released it (or before Adopt).
+    platform::MediaStream* Stream() const { return m_stream.get(); }
+    // True when an inner level took the stream: this level ends at its next check.
+    bool Interrupted() const { return m_interrupted; }
 
 private:
     NestingLevel* m_outer;
-    platform::MediaStream* m_stream = nullptr;
-    bool m_suspended = false;
+    std::unique_ptr<platform::MediaStream> m_stream;
+    bool m_interrupted = false;
 };
 
 } // namespace playback

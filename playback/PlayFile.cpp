@@ -18,10 +18,15 @@ namespace {
 // Runs on every way out once IsPlaying was set, before the stream objects go.
 class Finish {
 public:
-    explicit Finish(PlaybackView& view) : m_view(view) { IsPlaying = true; }
+    explicit Finish(PlaybackView& view) : m_view(view)
+    {
+        IsPlaying = true;
+        m_view.ClipStarted();
+    }
     ~Finish()
     {
         IsPlaying = false;
+        m_view.ClipFinished();
         if (ClosePending)
             m_view.Close();
     }
@@ -38,46 +43,51 @@ std::string NameLine(int32_t index, int32_t lastIndex, const std::string& entry)
            + " : " + entry;
 }
 
-void SetUp(platform::MediaStream& stream, PlaybackView& view, const std::string& path)
+// False when a playback nested in the open-failure message took this level's place: the
+// level then ends without playing.
+bool SetUp(NestingLevel& level, PlaybackView& view, const std::string& path)
 {
-    stream.AddVideoStream(platform::DirectDrawObject.get(), view.VideoAreaSize());
+    platform::MediaStream* stream = level.Stream();
+    stream->AddVideoStream(platform::DirectDrawObject.get(), view.VideoAreaSize());
     try {
-        stream.AddAudioStream();
+        stream->AddAudioStream();
     } catch (...) {
         // No audio output: the clip plays silently, without a message.
     }
     try {
-        stream.OpenFile(path);
+        stream->OpenFile(path);
     } catch (...) {
         view.ShowMessage(" No MPEG2-Codec ! ");
         ClosePending = true;
+        if (level.Interrupted())
+            return false;
     }
-    stream.PrepareVideo();
-    stream.Run();
+    stream->PrepareVideo();
+    stream->Run();
+    return true;
 }
 
-void FrameLoop(platform::MediaStream& stream, PlaybackView& view, NestingLevel& level)
+void FrameLoop(NestingLevel& level, PlaybackView& view)
 {
     for (;;) {
+        platform::MediaStream& stream = *level.Stream();
         const platform::FrameStatus status = stream.Update();
         if (status == platform::FrameStatus::Late) {
             // The clock stalls (a slow sound server): the window stays responsive meanwhile,
             // and a stop ends the loop at once.
             view.ProcessEvents();
-            if (StopRequested)
-                break;
-            level.ResumeIfSuspended();
-            continue;
+        } else {
+            if (status == platform::FrameStatus::Ended)
+                StopRequested = true; // the last frame is copied once more all the same
+            const QImage frame = stream.CurrentFrame();
+            if (!frame.isNull())
+                view.PaintFrame(frame);
+            view.ProcessEvents();
         }
-        if (status == platform::FrameStatus::Ended)
-            StopRequested = true; // the last frame is copied once more all the same
-        const QImage frame = stream.CurrentFrame();
-        if (!frame.isNull())
-            view.PaintFrame(frame);
-        view.ProcessEvents();
-        if (StopRequested)
+        // A nested playback that ran in the event handling has released this level's stream:
+        // the level ends without another frame, even if that playback failed in its loop.
+        if (StopRequested || level.Interrupted())
             break;
-        level.ResumeIfSuspended();
     }
 }
 
@@ -98,17 +108,16 @@ void PlayFile(PlaybackView& view, const std::string& directory,
     view.SetDateLine(FileDateText(path));
     view.RepaintNow();
 
-    NestingLevel level;
-    std::unique_ptr<platform::MediaStream> stream;
+    NestingLevel level; // declared first: the stream goes after the finish
     Finish finish(view);
 
-    stream = media.Create();
-    level.Attach(stream.get());
-    SetUp(*stream, view, path);
+    level.Adopt(media.Create());
+    if (!SetUp(level, view, path))
+        return;
     StopRequested = false;
-    FrameLoop(*stream, view, level);
-    stream->Stop();
-    level.Attach(nullptr);
+    FrameLoop(level, view);
+    if (platform::MediaStream* stream = level.Stream())
+        stream->Stop();
 }
 
 } // namespace playback

@@ -3,7 +3,6 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/VideoDevice.h"
-#include "playback/PlayFile.h"
 #include "playback/PlaybackFlags.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
@@ -95,11 +94,10 @@ std::string TypedCharacter(const QKeyEvent& event)
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      FileList(WorkingDirectoryOrEmpty(), this),
+      FileList(WorkingDirectoryOrEmpty(), &m_waitCursor),
       dlgOpenMedia(this),
       m_arguments(std::move(arguments)),
-      m_media(media),
-      m_commands(*this, FileList, Position)
+      m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(layout::Caption));
@@ -198,8 +196,9 @@ void TfrmMain::FormKeyPress(const std::string& Key)
 {
     if (Key == "\x1b") {
         playback::StopRequested = true;
+        m_commands.CancelPendingPlayback();
         if (!playback::IsPlaying)
-            Close();
+            close();
     }
     if (Key == "+")
         SpeedButton2Click();
@@ -212,54 +211,16 @@ void TfrmMain::FormCloseQuery(bool& CanClose) { playback::FormCloseQuery(CanClos
 void TfrmMain::SpeedButton3Click()
 {
     playback::StopRequested = true;
-    Close();
+    m_commands.CancelPendingPlayback();
+    close();
 }
 
-void TfrmMain::TVClick() { ShowMessage(" Tesmari Reelmond v 1.2 "); }
+void TfrmMain::TVClick() { ui::ShowMessage(" Tesmari Reelmond v 1.2 "); }
 
 void TfrmMain::PrepareFileList(const std::string& FileName)
 {
-    navigation::PrepareFileList(FileList, Position, *this, FileName);
+    navigation::PrepareFileList(FileList, Position, m_startTimer, FileName);
 }
-
-void TfrmMain::PlayFile(int32_t Index)
-{
-    const std::vector<std::string>& entries = FileList.Items();
-    playback::PlayFile(*this, FileList.Directory(), entries, Position.FLastIndex, m_media, Index);
-}
-
-void TfrmMain::RepaintNow() { repaint(); }
-
-void TfrmMain::SetStepButtons(playback::Visibility previous, playback::Visibility next)
-{
-    SpeedButton1->setVisible(previous == playback::Visibility::Shown);
-    SpeedButton2->setVisible(next == playback::Visibility::Shown);
-}
-
-void TfrmMain::SetNameLine(const std::string& text)
-{
-    lName->setText(QString::fromLocal8Bit(text.data(), qsizetype(text.size())));
-}
-
-void TfrmMain::SetDateLine(const std::string& text) { LSize->setText(QString::fromStdString(text)); }
-
-void TfrmMain::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
-
-void TfrmMain::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-QSize TfrmMain::VideoAreaSize() const { return TV->size(); }
-
-void TfrmMain::PaintFrame(const QImage& frame) { TV->ShowFrame(frame); }
-
-void TfrmMain::Arm()
-{
-    if (!Timer1.isActive())
-        Timer1.start();
-}
-
-void TfrmMain::Begin() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void TfrmMain::End() { QGuiApplication::restoreOverrideCursor(); }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event)
 {

@@ -3,9 +3,10 @@
 #include "navigation/Commands.h"
 #include "navigation/FileList.h"
 #include "navigation/PrepareFileList.h"
-#include "playback/PlaybackView.h"
 #include "ui/FormLayout.h"
 #include "ui/OpenDialog.h"
+#include "ui/WindowAdapters.h"
+#include "ui/WindowView.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -25,14 +26,10 @@ namespace ui {
 class SkinWidget;
 class VideoArea;
 
-// The viewer's one window, shaped and painted like a television set. It is the view of the
-// playback and the host of the navigation commands; the logic lives in those layers.
-class TfrmMain : public QWidget,
-                 public playback::PlaybackView,
-                 public navigation::NavigationHost,
-                 public navigation::StartTimer,
-                 public navigation::StartTimerControl,
-                 public navigation::BusyCursor {
+// The viewer's one window, shaped and painted like a television set. It holds the components
+// and binds their events to the handlers; the commands and the playback live in their layers
+// and reach the window through the small adapters below.
+class TfrmMain : public QWidget {
 public:
     // arguments: the command line after the program's name (see CommandLineArguments).
     TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media);
@@ -47,34 +44,11 @@ public:
     void SpeedButton3Click();
     void SpeedButton2Click() { m_commands.SpeedButton2Click(); }
     void SpeedButton1Click() { m_commands.SpeedButton1Click(); }
-    void Timer1Timer() { m_commands.Timer1Timer(*this); }
+    void Timer1Timer() { m_commands.Timer1Timer(); }
     void TVClick();
 
-    // NavigationHost
-    void PrepareFileList(const std::string& FileName) override;
-    void PlayFile(int32_t Index) override;
-    bool ExecuteOpenDialog() override { return dlgOpenMedia.Execute(); }
-    std::string OpenDialogFileName() const override { return dlgOpenMedia.FileName; }
-    void DisarmStartTimer() override { Timer1.stop(); }
-    void RepaintNow() override;
-
-    // PlaybackView
-    void SetStepButtons(playback::Visibility previous, playback::Visibility next) override;
-    void SetNameLine(const std::string& text) override;
-    void SetDateLine(const std::string& text) override;
-    void ShowMessage(const std::string& text) override;
-    void Close() override { close(); }
-    void ProcessEvents() override;
-    QSize VideoAreaSize() const override;
-    void PaintFrame(const QImage& frame) override;
-
-    // StartTimer, StartTimerControl
-    void Arm() override;
-    void Disable() override { Timer1.stop(); }
-
-    // BusyCursor
-    void Begin() override;
-    void End() override;
+    void PrepareFileList(const std::string& FileName);
+    void PlayFile(int32_t Index) { m_commands.PlayFile(Index); }
 
     // The components, as the window's description names them.
     SkinWidget* CoolForm1;
@@ -101,7 +75,10 @@ private:
     QToolButton* MakeButton(const layout::Button& placement, const QString& name);
 
     std::vector<std::string> m_arguments;
-    platform::MediaStreamFactory& m_media;
+    WaitCursor m_waitCursor;
+    StartTimerAdapter m_startTimer { Timer1 };
+    DialogChooser m_dialogChooser { dlgOpenMedia };
+    WindowView m_view { *this };
     navigation::Commands m_commands;
 };
 

@@ -53,16 +53,28 @@ const ClipSpec& Spec(const QString& name)
     qFatal("no such clip");
 }
 
-// Counts the playbacks the commands start.
-class Viewer : public ui::TfrmMain {
+// Counts the playbacks that got as far as making their stream.
+class CountingFactory : public platform::MediaStreamFactory {
 public:
-    using TfrmMain::TfrmMain;
-    void PlayFile(int32_t Index) override
+    explicit CountingFactory(platform::MediaStreamFactory& media) : m_media(media) { }
+    std::unique_ptr<platform::MediaStream> Create() override
     {
         ++plays;
-        TfrmMain::PlayFile(Index);
+        return m_media.Create();
     }
     int plays = 0;
+
+private:
+    platform::MediaStreamFactory& m_media;
+};
+
+// The window over a counting media factory (a base, so that it is made first).
+class Viewer : public CountingFactory, public ui::TfrmMain {
+public:
+    Viewer(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
+        : CountingFactory(media), TfrmMain(std::move(arguments), *this)
+    {
+    }
 };
 
 // What the screen and the loudspeaker showed at one moment.
@@ -410,7 +422,7 @@ private Q_SLOTS:
             QTest::keyClick(modal, Qt::Key_Escape);
         };
         form.SpeedButton4->click();
-        QCOMPARE(form.plays, cancel ? 0 : 1);
+        QCOMPARE(form.plays, 0); // a name not in the list fails before its stream is made
         QCOMPARE(boxes, error.isEmpty() ? QStringList { } : QStringList { error });
         QVERIFY(form.lName->text().isEmpty());
         QVERIFY(form.isVisible());

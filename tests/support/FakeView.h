@@ -21,6 +21,13 @@ public:
     void SetDateLine(const std::string& text) override { dateLine = text; }
     void RepaintNow() override { events.push_back("repaint"); }
     void ShowMessage(const std::string& text) override { events.push_back("message" + text); }
+    void ClipStarted() override
+    {
+        events.push_back("started");
+        if (onClipStarted)
+            onClipStarted();
+    }
+    void ClipFinished() override { events.push_back("finished"); }
     void Close() override { events.push_back("close"); }
     void ProcessEvents() override
     {
@@ -39,11 +46,12 @@ public:
     playback::Visibility next = playback::Visibility::Hidden;
     std::string nameLine = "(old name)";
     std::string dateLine = "(old date)";
-    std::vector<std::string> events; // repaint, message<text>, close
+    std::vector<std::string> events; // repaint, message<text>, started, finished, close
     int processed = 0;
     int painted = 0;
     QImage lastFrame;
     std::function<void(int call)> onProcessEvents;
+    std::function<void()> onClipStarted;
 };
 
 } // namespace testsupport

@@ -23,18 +23,19 @@ namespace {
 class CountingTimer : public navigation::StartTimer {
 public:
     void Arm() override { ++arms; }
+    void Disarm() override { }
     int arms = 0;
 };
 
 class CountingCursor : public navigation::BusyCursor {
 public:
-    void Begin() override
+    void Show() override
     {
         ++begins;
         if (failOnBegin)
             throw std::runtime_error("reading failed");
     }
-    void End() override { ++ends; }
+    void Restore() override { ++ends; }
     int begins = 0;
     int ends = 0;
     bool failOnBegin = false;

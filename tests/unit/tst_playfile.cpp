@@ -85,7 +85,7 @@ private Q_SLOTS:
         QCOMPARE(view.processed, 4);
         QVERIFY(playback::StopRequested);
         QVERIFY(!playback::IsPlaying);
-        QVERIFY(view.events == std::vector<std::string> { "repaint" });
+        QVERIFY(view.events == std::vector<std::string>({ "repaint", "started", "finished" }));
         const std::string path = Path(m_entries[size_t(index)]);
         const std::vector<std::string> expected { "create", "video", "audio", "open " + path,
             "prepare", "run", "update " + path + " 1", "update " + path + " 2",
@@ -153,7 +153,8 @@ private Q_SLOTS:
                                  playback::PlayFile(view, Dir(), m_entries, 4, media, 1));
         QVERIFY(playback::ClosePending);
         QVERIFY(!playback::IsPlaying);
-        const std::vector<std::string> expected { "repaint", "message No MPEG2-Codec ! ",
+        const std::vector<std::string> expected { "repaint", "started",
+                                                  "message No MPEG2-Codec ! ", "finished",
                                                   "close" };
         QCOMPARE(view.events, expected);
         QCOMPARE(media.log.back(), std::string("release"));
@@ -168,7 +169,7 @@ private Q_SLOTS:
         media.defaultClip.hasAudio = false;
         playback::PlayFile(view, Dir(), m_entries, 4, media, 0);
         QCOMPARE(view.painted, 4);
-        QVERIFY(view.events == std::vector<std::string> { "repaint" });
+        QVERIFY(view.events == std::vector<std::string>({ "repaint", "started", "finished" }));
         QVERIFY(!playback::ClosePending);
     }
 
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::EOleSysError,
                                  playback::PlayFile(view, Dir(), m_entries, 4, media, 0));
         QVERIFY(!playback::IsPlaying);
-        QVERIFY(view.events == std::vector<std::string> { "repaint" });
+        QVERIFY(view.events == std::vector<std::string>({ "repaint", "started", "finished" }));
     }
 
     // A close during the clip is refused; the loop ends after that frame and the playback
@@ -224,8 +225,9 @@ private Q_SLOTS:
         QCOMPARE(media.log.back(), std::string("release"));
     }
 
-    // Next during a clip: the new clip plays nested; the outer one is silenced while it
-    // waits and ends without another frame when control returns to it.
+    // Next during a clip: the new clip plays nested; the outer one's stream is released
+    // before the new one is made, so one pipeline at most exists, and the outer level ends
+    // without another frame when control returns to it.
     void nestedPlaybackEndsTheOuterOne()
     {
         FakeView view;
@@ -242,9 +244,8 @@ private Q_SLOTS:
         const std::string a = Path("a.bin"), b = Path("b.bin");
         QCOMPARE(Count(media.log, "update " + a + " 2"), 0);
         QCOMPARE(Count(media.log, "update " + b + " 3"), 1);
-        QVERIFY(Position(media.log, "suspend " + a) < Position(media.log, "open " + b));
-        QCOMPARE(Count(media.log, "resume " + a), 0);
-        QCOMPARE(media.maxLiveStreams, 2);
+        QCOMPARE(Count(media.log, "stop"), 1); // only the inner one's: the outer one is gone
+        QCOMPARE(media.maxLiveStreams, 1);
         QCOMPARE(media.liveStreams, 0);
         QCOMPARE(QString::fromStdString(view.nameLine), QStringLiteral("2 / 5 : b.bin"));
         // a1, then b1..b3 and b3 again; nothing of a after that.

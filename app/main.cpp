@@ -1,11 +1,14 @@
 #include "platform/CommandLine.h"
+#include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
+#include "ui/OutsideClose.h"
 
+#include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -13,12 +16,19 @@ int main(int argc, char** argv)
     // Qt takes its own options out of argv; the viewer's arguments are the caller's.
     const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
 
+    // Qt would abort without a display; say so and fail instead.
+    if (const std::optional<std::string> problem = platform::UnopenableDisplay(argc, argv)) {
+        std::fprintf(stderr, "reelmond: %s\n", problem->c_str());
+        return 1;
+    }
+
     ui::Application application(argc, argv);
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
         ui::TfrmMain frmMain(arguments, *factory);
         ui::Guard([&] { frmMain.FormCreate(); });
+        ui::OutsideCloseRequests outsideCloses(frmMain);
         frmMain.show();
         application.exec();
         frmMain.hide();

@@ -59,4 +59,40 @@ std::optional<QPoint> WindowScreenPosition(WId window)
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+void CancelWindowManagerMove(WId window)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window)
+        return;
+    static constexpr char name[] = "_NET_WM_MOVERESIZE";
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
+    if (!atom)
+        return;
+    constexpr uint32_t moveResizeCancel = 11;
+    xcb_client_message_event_t message { };
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = atom->atom;
+    message.data.data32[2] = moveResizeCancel;
+    message.data.data32[3] = XCB_BUTTON_INDEX_1;
+    message.data.data32[4] = 1; // sent by an application
+    xcb_send_event(connection, 0, RootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window)
+{
+    if (!window || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+        return false;
+    return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window
+        == xcb_window_t(window);
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QtGui/qwindowdefs.h>
 
@@ -14,5 +15,14 @@ bool PointerButtonDown();
 
 // The window's real position on the screen as the X server has it.
 std::optional<QPoint> WindowScreenPosition(WId window);
+
+// Ends a window-manager move of the window that is still running (_NET_WM_MOVERESIZE_CANCEL):
+// one started just after the button had already come up waits for a release that never comes.
+// Does nothing when no move runs.
+void CancelWindowManagerMove(WId window);
+
+// Whether a native event, as Qt's native event filters receive it, tells that the window has
+// been destroyed. Qt takes no notice when another client destroys its window.
+bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# "+" held down for ten seconds during a clip (a key repeat about every 40 ms): the viewer
-# neither crashes nor grows past about 0.5 GB, and ends up playing a clip.
+# "+" held down for a minute during a clip (25 key repeats a second): the viewer stays alive
+# and bounded in memory, goes on playing a clip with its sound, and Esc silences it at once.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
@@ -16,26 +16,19 @@ start_viewer "$clips/clip0.bin"
 win=$(wait_window "$MAIN_TITLE" 10) || { fail "the window appears"; finish; }
 sleep 1.5
 xdotool windowactivate --sync "$win" >/dev/null 2>&1
-xdotool key --window "$win" --delay 40 --repeat 250 plus &
+xdotool key --window "$win" --delay 40 --repeat 1500 plus &
 typer=$!
-peak=0
-while kill -0 "$typer" 2>/dev/null; do
-    rss=$(awk '/^VmRSS/ {print $2}' "/proc/$viewer_pid/status" 2>/dev/null)
-    [ -n "$rss" ] && [ "$rss" -gt "$peak" ] && peak=$rss
-    sleep 0.2
-done
+while kill -0 "$typer" 2>/dev/null; do sleep 0.5; done
 wait "$typer"
 
 check "still running after the held key" viewer_running
-hwm=$(awk '/^VmHWM/ {print $2}' "/proc/$viewer_pid/status" 2>/dev/null)
-echo "peak resident size: ${hwm:-?} kB (sampled ${peak} kB)"
-check "peak resident size below 512 MB" test "${hwm:-999999999}" -lt 524288
+hwm=$(memory_kb VmHWM)
+echo "peak resident size: ${hwm:-?} kB"
+check "peak resident size below 300 MB" test "${hwm:-999999999}" -lt 307200
 
-# Still playing: the video area (window 32..735 x 40..519) keeps changing frames of one clip's
-# colour, not the black screen.
+# Still playing: the video area (window 32..735 x 40..519) shows one clip's colour.
 read -r x y _ _ < <(geometry "$win")
 centre=$(pixels "$((x + 384)),$((y + 280))")
-check_ne "a clip is on the screen" "000000" "${centre:0:6}"
 known=0
 for c in "${colours[@]}"; do
     r=$((16#${c:0:2})) g=$((16#${c:2:2})) b=$((16#${c:4:2}))
@@ -45,8 +38,15 @@ for c in "${colours[@]}"; do
 done
 check_eq "the picture is one of the clips (got #$centre)" 1 "$known"
 
+# The sound server holds a new stream back for about two seconds; then the tone plays.
+sleep 3
+playing=$(sound_level 1)
+check "the clip is heard (RMS $playing)" louder "$playing" 0.02
 keys "$win" Escape
-sleep 0.5
+sleep 1
+after=$(sound_level 1)
+check "silent within a second of Esc (RMS $after)" louder 0.005 "$after"
+check "Esc leaves the window open" viewer_running
 keys "$win" Escape
 expect_exit "Esc, Esc"
 finish

@@ -94,10 +94,15 @@ wait_viewer_exit() {
     return 0
 }
 
-# expect_exit NAME: the viewer ends within 5 s with exit code 0.
+# expect_exit NAME: the viewer ends within 5 s with exit code 0 (and, where GStreamer's leaks
+# tracer runs, with no GStreamer object left alive).
 expect_exit() {
     if wait_viewer_exit 5; then
         check_eq "$1: exit code" 0 "$viewer_rc"
+        if [[ "${GST_TRACERS:-}" == *leaks* ]]; then
+            check_eq "$1: GStreamer objects left alive" "" \
+                "$(grep -o 'object-alive, type-name=(string)[A-Za-z][A-Za-z0-9]*' "$lib_tmp/viewer.log")"
+        fi
     else
         fail "$1: the viewer is still running 5 s later"
     fi
@@ -205,15 +210,34 @@ move_window() {
 # buffer holds the drawn cursor too.
 park_pointer() { point_to 0 0; }
 
+# fb_layout: reads the frame buffer file's XWD header once: where the pixels start, the bytes
+# per line and the byte order (0: least significant first).
+fb_layout() {
+    [ -n "${fb_start:-}" ] && return 0
+    read -r fb_start fb_stride fb_lsb fb_bpp <<<"$(od -An -tu1 -N 80 -v "$REELMOND_FRAMEBUFFER" |
+        awk 'function u(o) { return b[o] * 16777216 + b[o + 1] * 65536 + b[o + 2] * 256 + b[o + 3] }
+             { for (i = 1; i <= NF; i++) b[n++] = $i }
+             END { print u(0) + 12 * u(76), u(48), u(28), u(44) }')"
+}
+
 # pixels X,Y...: the colours at those screen points, "RRGGBB" each, one line, in order.
 pixels() {
-    local fmt='' p
-    for p in "$@"; do fmt+="%[hex:u.p{$p}] "; done
-    if [ -n "${REELMOND_FRAMEBUFFER:-}" ] && [ -r "$REELMOND_FRAMEBUFFER" ]; then
-        convert "xwd:$REELMOND_FRAMEBUFFER" -format "${fmt% }\n" info:
-    else
-        import -window root -silent "$lib_tmp/root.png" && convert "$lib_tmp/root.png" -format "${fmt% }\n" info:
+    local out='' p x y hex
+    if [ -n "${REELMOND_FRAMEBUFFER:-}" ] && [ -r "$REELMOND_FRAMEBUFFER" ] && fb_layout &&
+        [ "$fb_bpp" = 32 ]; then
+        # Straight from the frame buffer file: four bytes a pixel.
+        for p in "$@"; do
+            x=${p%,*} y=${p#*,}
+            hex=$(od -An -tx1 -v -j $((fb_start + y * fb_stride + x * 4)) -N 4 "$REELMOND_FRAMEBUFFER" | tr -d ' \n')
+            hex=${hex^^}
+            if [ "$fb_lsb" = 0 ]; then out+="${hex:4:2}${hex:2:2}${hex:0:2} "; else out+="${hex:2:6} "; fi
+        done
+        echo "${out% }"
+        return
     fi
+    local fmt=''
+    for p in "$@"; do fmt+="%[hex:u.p{$p}] "; done
+    import -window root -silent "$lib_tmp/root.png" && convert "$lib_tmp/root.png" -format "${fmt% }\n" info:
 }
 
 # --- input -----------------------------------------------------------------------------------
@@ -258,3 +282,21 @@ glide() {
 
 # click BUTTON X Y
 click() { press "$@"; sleep 0.05; release "$1"; }
+
+# --- sound -------------------------------------------------------------------------------------
+
+# sound_level SECONDS: what the default output plays over the next SECONDS, as the RMS
+# amplitude (0 silence, 1 full scale) of the null sink's recording.
+sound_level() {
+    local raw="$lib_tmp/sound.raw"
+    timeout "$1" parec --raw -d "$REELMOND_NULL_SINK.monitor" --format=s16le --channels=1 \
+        --rate=8000 >"$raw" 2>/dev/null
+    sox -t raw -r 8000 -e signed -b 16 -c 1 "$raw" -n stat 2>&1 |
+        awk '/^RMS +amplitude/ {print $3; found = 1} END {if (!found) print 0}'
+}
+
+# louder A B: succeeds when level A is above level B.
+louder() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
+
+# memory_kb FIELD: VmRSS or VmHWM of the viewer, in kB.
+memory_kb() { awk -v f="$1:" '$1 == f {print $2}' "/proc/$viewer_pid/status" 2>/dev/null; }

@@ -34,9 +34,9 @@ nearest() {
 
 # shows INDEX: waits up to 10 s for that clip's colour in the video area.
 shows() {
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         [ "$(nearest "$(pixels "$cx,$cy")")" = "$1" ] && return 0
-        sleep 0.2
+        sleep 0.05
     done
     return 1
 }

@@ -1,3 +1,4 @@
+#include "app/Information.h"
 #include "platform/CommandLine.h"
 #include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
@@ -9,12 +10,15 @@
 #include "ui/OutsideClose.h"
 
 #include <cstdio>
-#include <vector>
 
 int main(int argc, char** argv)
 {
     // Qt takes its own options out of argv; the viewer's arguments are the caller's.
-    const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+    const platform::Invocation invocation
+        = platform::ReadInvocation(platform::CommandLineArguments(argc, argv));
+    // Help and version are answered before Qt starts, so they need no display.
+    if (invocation.request != platform::Request::Run)
+        return app::PrintInformation(invocation.request);
 
     // Qt would abort without a display; say so and fail instead.
     if (const std::optional<std::string> problem = platform::UnopenableDisplay(argc, argv)) {
@@ -26,7 +30,7 @@ int main(int argc, char** argv)
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
-        ui::TfrmMain frmMain(arguments, *factory);
+        ui::TfrmMain frmMain(invocation.arguments, *factory);
         ui::Guard([&] { frmMain.FormCreate(); });
         ui::OutsideCloseRequests outsideCloses(frmMain);
         frmMain.show();

@@ -10,4 +10,15 @@ std::vector<std::string> CommandLineArguments(int argc, const char* const* argv)
     return arguments;
 }
 
+Invocation ReadInvocation(std::vector<std::string> arguments)
+{
+    if (arguments.size() == 1 && arguments.front() == "--help")
+        return { Request::Help, { } };
+    if (arguments.size() == 1 && arguments.front() == "--version")
+        return { Request::Version, { } };
+    if (!arguments.empty() && arguments.front() == "--")
+        arguments.erase(arguments.begin());
+    return { Request::Run, std::move(arguments) };
+}
+
 } // namespace platform

@@ -7,7 +7,9 @@ namespace ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The X11 window class is the application name: the desktop entry's StartupWMClass.
     setApplicationName(QStringLiteral("reelmond"));
+    setDesktopFileName(QStringLiteral(REELMOND_APP_ID));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

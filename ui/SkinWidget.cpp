@@ -1,6 +1,7 @@
 #include "ui/SkinWidget.h"
 
 #include "platform/X11Desktop.h"
+#include "ui/AppIcon.h"
 #include "ui/Guard.h"
 #include "ui/PullBack.h"
 #include "ui/RegionData.h"
@@ -22,8 +23,13 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
 {
     setGeometry(0, 0, form->width(), form->height());
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QRegion outline;
     if (const std::optional<RegionData> region = ParseRegionData(regionData))
-        form->setMask(region->ToRegion());
+        outline = region->ToRegion();
+    if (!outline.isEmpty())
+        form->setMask(outline);
+    // The task bar shows the set itself.
+    form->setWindowIcon(AppIcon(picture, outline));
 
     // Qt is not told reliably when a window-manager move ends: watch the real button.
     m_moveWatch.setInterval(moveWatchIntervalMs);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# --help and --version as the one argument print their text and end with exit code 0, with
+# no display at all (a program that opened its window there would abort).
+set -u
+. "$(dirname "${BASH_SOURCE[0]}")/../support/report.sh"
+: "${REELMOND_BINARY:?REELMOND_BINARY must name the built viewer}"
+
+tmp=$(mktemp -d /tmp/reelmond-help.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+
+# run_bare ARG...: runs the viewer with no display, bounded; sets rc, out, err.
+run_bare() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+        timeout 20 "$REELMOND_BINARY" "$@" >"$tmp/out" 2>"$tmp/err"
+    rc=$?
+    out=$(cat "$tmp/out")
+    err=$(cat "$tmp/err")
+}
+
+run_bare --help
+check_eq "--help: exit code" 0 "$rc"
+check_eq "--help: first line" "Usage: reelmond [--] [CLIP]" "$(head -n1 <<<"$out")"
+check "--help: names --version" grep -q -- '^  --version ' <<<"$out"
+check "--help: names --" grep -q -- '^  -- ' <<<"$out"
+check_eq "--help: nothing on standard error" "" "$err"
+
+run_bare --version
+check_eq "--version: exit code" 0 "$rc"
+check_eq "--version: text" "reelmond 1.2" "$out"
+check_eq "--version: nothing on standard error" "" "$err"
+
+# The manual page is built from these texts.
+man_page=${REELMOND_BUILD_DIR:?}/packaging/reelmond.1.gz
+if [ -r "$man_page" ]; then
+    man_text=$(zcat "$man_page")
+    check "manual page: titled REELMOND, section 1" grep -q '^\.TH REELMOND "1"' <<<"$man_text"
+    check "manual page: carries the version" grep -q 'reelmond 1\.2' <<<"$man_text"
+    check "manual page: describes --help" grep -q -- '\\-\\-help' <<<"$man_text"
+    check "manual page: renders without warnings" \
+        test -z "$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)"
+else
+    fail "no manual page at $man_page"
+fi
+
+finish

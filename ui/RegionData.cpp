@@ -8,17 +8,17 @@ namespace ui {
 
 namespace {
 
-constexpr qint64 kHeaderSize = 32;
-constexpr qint64 kRectSize = 16;
-constexpr int32_t kRectanglesType = 1;
-constexpr int32_t kCoordinateLimit = 1 << 27;
+constexpr qint64 HeaderSize = 32;
+constexpr qint64 RectSize = 16;
+constexpr int32_t RectanglesType = 1;
+constexpr int32_t CoordinateLimit = 1 << 27;
 
 int32_t Int32At(const char* data, qint64 offset)
 {
     return qFromLittleEndian<int32_t>(data + offset);
 }
 
-bool InRange(int32_t v) { return v >= -kCoordinateLimit && v <= kCoordinateLimit; }
+bool InRange(int32_t v) { return v >= -CoordinateLimit && v <= CoordinateLimit; }
 
 // Exclusive right/bottom to Qt's inclusive rectangle; an empty one becomes a null QRect.
 QRect FromExclusive(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -45,14 +45,14 @@ std::optional<RegionData> ParseRegionData(const QByteArray& blob)
         return std::nullopt;
     const char* data = blob.constData();
     const qint64 length = qFromLittleEndian<uint32_t>(data);
-    if (length < kHeaderSize || length > blob.size() - 4)
+    if (length < HeaderSize || length > blob.size() - 4)
         return std::nullopt;
     const char* block = data + 4;
 
-    if (Int32At(block, 0) != kHeaderSize || Int32At(block, 4) != kRectanglesType)
+    if (Int32At(block, 0) != HeaderSize || Int32At(block, 4) != RectanglesType)
         return std::nullopt;
     const qint64 count = qFromLittleEndian<uint32_t>(block + 8);
-    if (count == 0 || count > (length - kHeaderSize) / kRectSize)
+    if (count == 0 || count > (length - HeaderSize) / RectSize)
         return std::nullopt;
 
     RegionData result;
@@ -64,7 +64,7 @@ std::optional<RegionData> ParseRegionData(const QByteArray& blob)
     bool anyArea = false;
     result.rects.reserve(size_t(count));
     for (qint64 i = 0; i < count; ++i) {
-        const qint64 at = kHeaderSize + i * kRectSize;
+        const qint64 at = HeaderSize + i * RectSize;
         const int32_t left = Int32At(block, at), top = Int32At(block, at + 4);
         const int32_t right = Int32At(block, at + 8), bottom = Int32At(block, at + 12);
         if (!InRange(left) || !InRange(top) || !InRange(right) || !InRange(bottom))

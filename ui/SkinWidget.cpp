@@ -15,7 +15,7 @@
 namespace ui {
 
 namespace {
-constexpr int moveWatchIntervalMs = 30;
+constexpr int MoveWatchIntervalMs = 30;
 }
 
 SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& regionData)
@@ -32,7 +32,7 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
     form->setWindowIcon(AppIcon(picture, outline));
 
     // Qt is not told reliably when a window-manager move ends: watch the real button.
-    m_moveWatch.setInterval(moveWatchIntervalMs);
+    m_moveWatch.setInterval(MoveWatchIntervalMs);
     connect(&m_moveWatch, &QTimer::timeout, this, [this] {
         Guard([this] {
             if (platform::PointerButtonDown())

@@ -43,7 +43,7 @@ const ClipSpec clips[] = {
     { "c.bin", "#2040c0", 587, { 720, 576 } }, { "d.bin", "#c0c020", 784, { 320, 240 } },
     { "e.bin", "#a020a0", 988, { 1280, 720 } },
 };
-constexpr double clipSeconds = 2.0;
+constexpr double ClipSeconds = 2.0;
 
 const ClipSpec& Spec(const QString& name)
 {
@@ -215,7 +215,7 @@ private Q_SLOTS:
         for (const ClipSpec& spec : clips) {
             testsupport::ClipOptions options;
             options.size = spec.size;
-            options.seconds = clipSeconds;
+            options.seconds = ClipSeconds;
             options.colour = QString::fromLatin1(spec.colour);
             options.toneHz = spec.tone;
             QVERIFY(!testsupport::MakeClip(Clip(spec.name), options).isEmpty());

@@ -11,9 +11,9 @@ namespace skingen {
 
 namespace {
 
-constexpr QRgb kBlack = 0xff000000u;
-constexpr int kSize = 30;
-const QPointF kCentre(15, 15);
+constexpr QRgb Black = 0xff000000u;
+constexpr int Size = 30;
+const QPointF Centre(15, 15);
 
 void PaintFace(QPainter& p)
 {
@@ -24,7 +24,7 @@ void PaintFace(QPainter& p)
     rim.setColorAt(1, QColor(52, 52, 52));
     p.setPen(Qt::NoPen);
     p.setBrush(rim);
-    p.drawEllipse(kCentre, 13.5, 13.5);
+    p.drawEllipse(Centre, 13.5, 13.5);
 
     // The face, gently domed.
     QRadialGradient face(QPointF(12, 11.5), 14);
@@ -32,7 +32,7 @@ void PaintFace(QPainter& p)
     face.setColorAt(0.7, QColor(164, 164, 164));
     face.setColorAt(1, QColor(128, 128, 128));
     p.setBrush(face);
-    p.drawEllipse(kCentre, 11, 11);
+    p.drawEllipse(Centre, 11, 11);
 }
 
 // A triangle pressed into the face: dark grey, with the light catching its lower right edge.
@@ -52,21 +52,21 @@ void PaintRedDisc(QPainter& p)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(110, 18, 16));
-    p.drawEllipse(kCentre, 6, 6);
-    QRadialGradient lamp(kCentre - QPointF(1.8, 1.8), 6.5);
+    p.drawEllipse(Centre, 6, 6);
+    QRadialGradient lamp(Centre - QPointF(1.8, 1.8), 6.5);
     lamp.setColorAt(0, QColor(255, 150, 130));
     lamp.setColorAt(0.35, QColor(228, 44, 32));
     lamp.setColorAt(1, QColor(140, 16, 12));
     p.setBrush(lamp);
-    p.drawEllipse(kCentre, 5.2, 5.2);
+    p.drawEllipse(Centre, 5.2, 5.2);
 }
 
 } // namespace
 
 QImage PaintGlyph(Glyph glyph)
 {
-    QImage image(kSize, kSize, QImage::Format_RGB32);
-    image.fill(kBlack);
+    QImage image(Size, Size, QImage::Format_RGB32);
+    image.fill(Black);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -89,18 +89,18 @@ QImage PaintGlyph(Glyph glyph)
     }
     // Antialiased edge pixels may come out as near-black; those outside the face's disc become
     // transparent black, those on it stay visible but never pure black.
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            const double dx = x + 0.5 - kCentre.x(), dy = y + 0.5 - kCentre.y();
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x) {
+            const double dx = x + 0.5 - Centre.x(), dy = y + 0.5 - Centre.y();
             const QRgb c = image.pixel(x, y);
             if (dx * dx + dy * dy > 13.0 * 13.0) {
                 if (qGray(c) < 24)
-                    image.setPixel(x, y, kBlack);
-            } else if (c == kBlack) {
+                    image.setPixel(x, y, Black);
+            } else if (c == Black) {
                 image.setPixel(x, y, qRgb(8, 8, 8));
             }
         }
-    return ToIndexed8(image, { kBlack });
+    return ToIndexed8(image, { Black });
 }
 
 } // namespace skingen

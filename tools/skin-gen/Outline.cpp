@@ -25,18 +25,18 @@ namespace {
 // 74..185, and 186-749. Pixels: 23-73 is 51, 186-749 is 564, so the middle holds
 // 698 - 51 - 564 = 83 pixels in 27 runs; 112 - 83 = 29 columns of 74..185 stay outside, in
 // the 28 gaps between the 29 runs: 27 gaps of one column and one of two.
-constexpr std::array<int, 27> kRow577MiddleRuns
+constexpr std::array<int, 27> Row577MiddleRuns
     = { 1, 3, 1, 2, 5, 1, 1, 4, 2, 6, 1, 3, 1, 2, 7, 1, 4, 2, 1, 5, 3, 1, 8, 2, 1, 4, 11 };
-constexpr int kRow577WideGapAfter = 12; // the two-column gap follows this middle run (0-based)
+constexpr int Row577WideGapAfter = 12; // the two-column gap follows this middle run (0-based)
 
 std::vector<Span> Row577()
 {
     std::vector<Span> runs { { 23, 73 } };
     int x = 74 + 1; // one-column gap after the first run
-    for (size_t i = 0; i < kRow577MiddleRuns.size(); ++i) {
-        const int length = kRow577MiddleRuns[i];
+    for (size_t i = 0; i < Row577MiddleRuns.size(); ++i) {
+        const int length = Row577MiddleRuns[i];
         runs.push_back({ x, x + length - 1 });
-        x += length + (int(i) == kRow577WideGapAfter ? 2 : 1);
+        x += length + (int(i) == Row577WideGapAfter ? 2 : 1);
     }
     runs.push_back({ x, 749 });
     return runs;
@@ -52,7 +52,7 @@ std::vector<Span> Row577()
 
 Outline WindowOutline()
 {
-    Outline rows(kSkinHeight);
+    Outline rows(SkinHeight);
     auto fill = [&rows](int from, int to, Span span) {
         for (int y = from; y <= to; ++y)
             rows[y] = { span };

@@ -6,8 +6,8 @@
 
 namespace skingen {
 
-inline constexpr int kSkinWidth = 779;
-inline constexpr int kSkinHeight = 582;
+inline constexpr int SkinWidth = 779;
+inline constexpr int SkinHeight = 582;
 
 // One run of window pixels in a row, both ends inclusive.
 struct Span {
@@ -16,7 +16,7 @@ struct Span {
     bool operator==(const Span&) const = default;
 };
 
-// The window's outline: for each row 0..kSkinHeight-1 the runs inside the window, left to
+// The window's outline: for each row 0..SkinHeight-1 the runs inside the window, left to
 // right. Rows outside the window have no runs.
 using Outline = std::vector<std::vector<Span>>;
 

@@ -17,15 +17,15 @@ namespace skingen {
 
 namespace {
 
-constexpr QRgb kBlack = 0xff000000u;
-constexpr QRgb kStrip = 0xff1a1a1au; // RGB(26, 26, 26), the control strip's colour
-constexpr QRgb kBackground = 0xff808080u;
-constexpr QRgb kFringeNear = 0xff3a3c40u;
-constexpr QRgb kFringeFar = 0xff5c5e62u;
+constexpr QRgb Black = 0xff000000u;
+constexpr QRgb Strip = 0xff1a1a1au; // RGB(26, 26, 26), the control strip's colour
+constexpr QRgb Background = 0xff808080u;
+constexpr QRgb FringeNear = 0xff3a3c40u;
+constexpr QRgb FringeFar = 0xff5c5e62u;
 
-constexpr int kScreenLeft = 28, kScreenTop = 36, kScreenRight = 741, kScreenBottom = 522;
-constexpr int kBandTop = 531, kFootTop = 557;
-const QRect kStripRect(172, 531, 493, 35);
+constexpr int ScreenLeft = 28, ScreenTop = 36, ScreenRight = 741, ScreenBottom = 522;
+constexpr int BandTop = 531, FootTop = 557;
+const QRect StripRect(172, 531, 493, 35);
 
 struct Colour {
     double r, g, b;
@@ -54,12 +54,12 @@ struct Edges {
     std::vector<int> top, bottom; // per column: first and last window row
     std::vector<int> left, right; // per row: first and last window column
     explicit Edges(const Outline& outline)
-        : top(kSkinWidth, kSkinHeight)
-        , bottom(kSkinWidth, -1)
-        , left(kSkinHeight, -1)
-        , right(kSkinHeight, -1)
+        : top(SkinWidth, SkinHeight)
+        , bottom(SkinWidth, -1)
+        , left(SkinHeight, -1)
+        , right(SkinHeight, -1)
     {
-        for (int y = 0; y < kSkinHeight; ++y) {
+        for (int y = 0; y < SkinHeight; ++y) {
             if (outline[y].empty())
                 continue;
             left[y] = outline[y].front().first;
@@ -85,13 +85,13 @@ QRegion ToRegion(const Outline& outline)
 // rounded off by a few pixels of highlight (left) and shade (right).
 QRgb HousingPixel(const Edges& e, int x, int y)
 {
-    const double down = double(y) / kBandTop;
+    const double down = double(y) / BandTop;
     Colour c = Mix({ 72, 81, 99 }, { 45, 51, 64 }, down);
     const double across = (x - 389.0) / 387.0;
-    c = c * (1.0 - 0.13 * across * across) * (1.0 + 0.05 * (1.0 - double(x) / kSkinWidth));
+    c = c * (1.0 - 0.13 * across * across) * (1.0 + 0.05 * (1.0 - double(x) / SkinWidth));
 
     const int fromTop = y - e.top[x];
-    const double light = 1.0 - 0.22 * double(x) / kSkinWidth;
+    const double light = 1.0 - 0.22 * double(x) / SkinWidth;
     if (fromTop == 0) {
         c = Colour { 104, 114, 134 } * light;
     } else if (fromTop <= 2) {
@@ -103,12 +103,12 @@ QRgb HousingPixel(const Edges& e, int x, int y)
 
     const int fromLeft = x - e.left[y];
     const int fromRight = e.right[y] - x;
-    static const double kLeftLift[] = { 38, 20, 8 };
-    static const double kRightShade[] = { 0.55, 0.72, 0.88 };
+    static const double LeftLift[] = { 38, 20, 8 };
+    static const double RightShade[] = { 0.55, 0.72, 0.88 };
     if (fromLeft < 3)
-        c = c + kLeftLift[fromLeft];
+        c = c + LeftLift[fromLeft];
     if (fromRight < 3)
-        c = c * kRightShade[fromRight];
+        c = c * RightShade[fromRight];
     return c.ToRgb();
 }
 
@@ -118,12 +118,12 @@ QRgb BandPixel(const Edges& e, int x, int y)
 {
     Colour c { 26, 26, 26 };
     // Where the housing ends and the foot begins, a shadowed seam with a lit edge below it.
-    const bool outsideStrip = x < kStripRect.left() || x > kStripRect.right();
-    if (outsideStrip && y == kFootTop - 1)
+    const bool outsideStrip = x < StripRect.left() || x > StripRect.right();
+    if (outsideStrip && y == FootTop - 1)
         c = { 15, 15, 16 };
-    else if (outsideStrip && y == kFootTop)
+    else if (outsideStrip && y == FootTop)
         c = { 40, 41, 44 };
-    else if (outsideStrip && y == kFootTop + 1)
+    else if (outsideStrip && y == FootTop + 1)
         c = { 32, 33, 35 };
     const int fromBottom = e.bottom[x] - y;
     if (fromBottom < 4)
@@ -146,7 +146,7 @@ QRgb BandPixel(const Edges& e, int x, int y)
 void PaintBezel(QPainter& p)
 {
     const double oL = 14, oT = 22, oR = 756, oB = 530; // outer edge of the recess
-    const double iL = kScreenLeft, iT = kScreenTop, iR = kScreenRight + 1, iB = kScreenBottom + 1;
+    const double iL = ScreenLeft, iT = ScreenTop, iR = ScreenRight + 1, iB = ScreenBottom + 1;
 
     auto slope = [&p](const QPolygonF& shape, QPointF from, QPointF to, QColor a, QColor b) {
         QLinearGradient g(from, to);
@@ -175,11 +175,11 @@ void PaintBezel(QPainter& p)
 
 void PaintScreen(QImage& image)
 {
-    for (int y = kScreenTop; y <= kScreenBottom; ++y) {
+    for (int y = ScreenTop; y <= ScreenBottom; ++y) {
         // The glass bulges a little on its left side, as a tube's face does.
-        const int from = (y >= 262 && y <= 296) ? 26 : (y >= 240 && y <= 318) ? 27 : kScreenLeft;
-        for (int x = from; x <= kScreenRight; ++x)
-            image.setPixel(x, y, kBlack);
+        const int from = (y >= 262 && y <= 296) ? 26 : (y >= 240 && y <= 318) ? 27 : ScreenLeft;
+        for (int x = from; x <= ScreenRight; ++x)
+            image.setPixel(x, y, Black);
     }
 }
 
@@ -252,13 +252,13 @@ void PaintBrandPlate(QPainter& p)
 QImage PaintSkin(const Outline& outline)
 {
     const Edges edges(outline);
-    QImage image(kSkinWidth, kSkinHeight, QImage::Format_RGB32);
-    image.fill(kBackground);
-    for (int y = 0; y < kSkinHeight; ++y)
+    QImage image(SkinWidth, SkinHeight, QImage::Format_RGB32);
+    image.fill(Background);
+    for (int y = 0; y < SkinHeight; ++y)
         for (const Span& s : outline[y])
             for (int x = s.first; x <= s.last; ++x)
                 image.setPixel(
-                    x, y, y < kBandTop ? HousingPixel(edges, x, y) : BandPixel(edges, x, y));
+                    x, y, y < BandTop ? HousingPixel(edges, x, y) : BandPixel(edges, x, y));
 
     {
         QPainter p(&image);
@@ -268,33 +268,33 @@ QImage PaintSkin(const Outline& outline)
         PaintBezel(p);
         PaintGrille(p);
         PaintBrandPlate(p);
-        p.fillRect(kStripRect, QColor::fromRgb(kStrip));
+        p.fillRect(StripRect, QColor::fromRgb(Strip));
     }
     PaintScreen(image);
 
     // A dark fringe just outside the outline, as a picture cut from a darker backdrop has.
     auto inside = [&outline](int x, int y) {
-        if (y < 0 || y >= kSkinHeight)
+        if (y < 0 || y >= SkinHeight)
             return false;
         for (const Span& s : outline[y])
             if (x >= s.first && x <= s.last)
                 return true;
         return false;
     };
-    for (int y = 0; y < kSkinHeight; ++y)
-        for (int x = 0; x < kSkinWidth; ++x) {
+    for (int y = 0; y < SkinHeight; ++y)
+        for (int x = 0; x < SkinWidth; ++x) {
             if (inside(x, y))
                 continue;
             if (inside(x - 1, y) || inside(x + 1, y) || inside(x, y - 1) || inside(x, y + 1))
-                image.setPixel(x, y, kFringeNear);
+                image.setPixel(x, y, FringeNear);
             else if (inside(x - 1, y - 1) || inside(x + 1, y - 1) || inside(x - 1, y + 1)
                 || inside(x + 1, y + 1))
-                image.setPixel(x, y, kFringeFar);
+                image.setPixel(x, y, FringeFar);
             else
-                image.setPixel(x, y, kBackground);
+                image.setPixel(x, y, Background);
         }
 
-    return ToIndexed8(image, { kBlack, kStrip, kBackground, kFringeNear, kFringeFar });
+    return ToIndexed8(image, { Black, Strip, Background, FringeNear, FringeFar });
 }
 
 } // namespace skingen

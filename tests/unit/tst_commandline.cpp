@@ -1,4 +1,5 @@
-// The argument count stops before the first empty argument; arguments have no length limit.
+// The viewer's arguments as main() takes them from argv: the program's name is never one,
+// the count stops before the first empty argument, and an argument has no length limit.
 // "--help" and "--version" alone ask for a text instead of the window; a leading "--" is not
 // counted.
 #include "Arguments.h"
@@ -6,37 +7,66 @@
 
 #include <QtTest>
 
+#include <string>
+#include <vector>
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void arguments_data()
     {
-        QTest::addColumn<QStringList>("argv");
-        QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("none") << QStringList { "reelmond" } << QStringList { };
-        QTest::newRow("one") << QStringList { "reelmond", "/clips/a b.bin" }
-                             << QStringList { "/clips/a b.bin" };
-        QTest::newRow("two") << QStringList { "reelmond", "/clips/a", "b.bin" }
-                             << QStringList { "/clips/a", "b.bin" };
-        QTest::newRow("an empty one alone") << QStringList { "reelmond", "" } << QStringList { };
+        // argv exactly as the process receives it, program name included.
+        QTest::addColumn<QByteArrayList>("argv");
+        QTest::addColumn<QByteArrayList>("expected");
+        QTest::newRow("program name only") << QByteArrayList { "reelmond" } << QByteArrayList {};
+        QTest::newRow("program name is no argument")
+            << QByteArrayList { "/usr/bin/reelmond", "clip.bin" } << QByteArrayList { "clip.bin" };
+        QTest::newRow("one with a blank")
+            << QByteArrayList { "reelmond", "/clips/a b.bin" } << QByteArrayList { "/clips/a b.bin" };
+        QTest::newRow("two, in order") << QByteArrayList { "reelmond", "/clips/a", "b.bin" }
+                                       << QByteArrayList { "/clips/a", "b.bin" };
+        QTest::newRow("three, in order") << QByteArrayList { "reelmond", "x", "y", "z" }
+                                         << QByteArrayList { "x", "y", "z" };
+        QTest::newRow("an empty one alone") << QByteArrayList { "reelmond", "" } << QByteArrayList {};
         QTest::newRow("stops before an empty one")
-            << QStringList { "reelmond", "a.bin", "", "b.bin" } << QStringList { "a.bin" };
+            << QByteArrayList { "reelmond", "a.bin", "", "b.bin" } << QByteArrayList { "a.bin" };
+        QTest::newRow("an empty one first hides the rest")
+            << QByteArrayList { "reelmond", "", "a.bin" } << QByteArrayList {};
+        QTest::newRow("a blank is not empty")
+            << QByteArrayList { "reelmond", " ", "a.bin" } << QByteArrayList { " ", "a.bin" };
         QTest::newRow("quotes are ordinary characters")
-            << QStringList { "reelmond", "\"a\".bin" } << QStringList { "\"a\".bin" };
+            << QByteArrayList { "reelmond", "\"a\".bin" } << QByteArrayList { "\"a\".bin" };
+        QTest::newRow("bytes pass unchanged")
+            << QByteArrayList { "reelmond", "Ausflug \xc3\xa4.bin" }
+            << QByteArrayList { "Ausflug \xc3\xa4.bin" };
         QTest::newRow("longer than 256 characters")
-            << QStringList { "reelmond", QString(300, u'x') } << QStringList { QString(300, u'x') };
+            << QByteArrayList { "reelmond", QByteArray(300, 'x') }
+            << QByteArrayList { QByteArray(300, 'x') };
     }
     void arguments()
     {
-        QFETCH(QStringList, argv);
-        QFETCH(QStringList, arguments);
-        QCOMPARE(argv.takeFirst(), QStringLiteral("reelmond"));
-        const std::vector<std::string> result = testsupport::ArgumentsOf(argv);
-        QStringList got;
-        for (const std::string& a : result)
-            got << QString::fromStdString(a);
-        QCOMPARE(got, arguments);
+        QFETCH(QByteArrayList, argv);
+        QFETCH(QByteArrayList, expected);
+        std::vector<const char*> raw;
+        for (const QByteArray& argument : argv)
+            raw.push_back(argument.constData());
+        raw.push_back(nullptr); // argv[argc] is a null pointer
+        const std::vector<std::string> result
+            = platform::CommandLineArguments(int(argv.size()), raw.data());
+        QByteArrayList got;
+        for (const std::string& argument : result)
+            got << QByteArray::fromStdString(argument);
+        QCOMPARE(got, expected);
+    }
+
+    // argc, not the terminating null, bounds what is read.
+    void countBoundsTheArguments()
+    {
+        const char* raw[] = { "reelmond", "a.bin", "b.bin", nullptr };
+        const std::vector<std::string> result = platform::CommandLineArguments(2, raw);
+        QCOMPARE(result, std::vector<std::string> { "a.bin" });
+        QVERIFY(platform::CommandLineArguments(0, raw).empty());
     }
 
     void invocation_data()

@@ -269,6 +269,7 @@ private Q_SLOTS:
         QTest::keyClick(&form, '+');
         QVERIFY(visibleAfterQuit); // refused while the clip played
         QVERIFY(!form.isVisible());
+        QVERIFY(!playback::IsPlaying);
         QVERIFY(playback::ClosePending);
     }
 

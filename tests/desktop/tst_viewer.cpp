@@ -2,6 +2,7 @@
 // generated clips, and the PulseAudio null sink to hear what plays. Checks happen while a
 // clip plays (from timers, since the playback loop runs the events) and after it.
 #include "tests/support/ClipMaker.h"
+#include "tests/support/EnvironmentOverride.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/ToneProbe.h"
 
@@ -346,20 +347,6 @@ private Q_SLOTS:
         QVERIFY(!form.isVisible());
     }
 
-    void quitDuringAClipClosesWhenItHasEnded()
-    {
-        Viewer& form = Start(Clip("b.bin"));
-        bool visibleAfterQuit = false;
-        QTimer::singleShot(600, &form, [&] {
-            form.SpeedButton3->click();
-            visibleAfterQuit = form.isVisible();
-        });
-        QTest::keyClick(&form, '+');
-        QVERIFY(visibleAfterQuit);
-        QVERIFY(!form.isVisible());
-        QVERIFY(!playback::IsPlaying);
-    }
-
     // Open during a clip only stops it; the next Open shows the dialog, and a typed path
     // plays that clip once, at once.
     void openDuringAClipThenOpenAClip()
@@ -492,14 +479,13 @@ private Q_SLOTS:
     // Without an audio output the clip plays silently and nothing is said about it.
     void noAudioOutputPlaysSilently()
     {
-        const QByteArray server = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse-socket");
+        testsupport::EnvironmentOverride noServer("PULSE_SERVER",
+                                                  "unix:/nonexistent/pulse-socket");
         Viewer& form = Start(Clip("c.bin"));
         ModalWatcher watcher;
         Moment playing;
         TakeLater(900, playing);
         QTest::keyClick(&form, '+');
-        qputenv("PULSE_SERVER", server);
         QCOMPARE(watcher.seen.count, 0);
         QVERIFY(playing.uniform);
         QVERIFY(Near(playing.colour, QColor(QString::fromLatin1(Spec("d.bin").colour))));

@@ -6,6 +6,7 @@
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/EnvironmentOverride.h"
 #include "tests/support/ToneProbe.h"
 
 #include <QDir>
@@ -89,28 +90,6 @@ Played PlayFrames(MediaStream& stream, int maxFrames = std::numeric_limits<int>:
     played.elapsedMs = timer.elapsed();
     return played;
 }
-
-// Restores an environment variable when the scope ends.
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 
@@ -501,7 +480,8 @@ void TestMediaStream::playsSilentlyWithoutAudioOutput()
 
     std::unique_ptr<MediaStream> stream;
     {
-        EnvironmentOverride noServer("PULSE_SERVER", "unix:/nonexistent/reelmond-no-sound");
+        testsupport::EnvironmentOverride noServer("PULSE_SERVER",
+                                                  "unix:/nonexistent/reelmond-no-sound");
         stream = m_factory->Create();
         stream->AddVideoStream(m_device.get(), VideoArea);
         try {

@@ -97,19 +97,22 @@ void TestRegionData::initTestCase()
 
 void TestRegionData::shippedHeaderAndBands()
 {
-    // The raw header, including the data size the parser does not need.
+    // The raw header, including the data size and bounds the parser does not need.
     const char* raw = m_blob.constData();
     QCOMPARE(qFromLittleEndian<qint32>(raw), 1024);
     QCOMPARE(qFromLittleEndian<qint32>(raw + kDwSize), 32);
     QCOMPARE(qFromLittleEndian<qint32>(raw + kIType), 1);
     QCOMPARE(qFromLittleEndian<qint32>(raw + kNCount), 62);
     QCOMPARE(qFromLittleEndian<qint32>(raw + kNRgnSize), 992);
+    const qint32 bounds[4] = { 2, 1, 777, 579 }; // left, top, right, bottom; exclusive
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(qFromLittleEndian<qint32>(raw + kNRgnSize + 4 + 4 * k), bounds[k]);
 
     const auto data = ui::ParseRegionData(m_blob);
     QVERIFY(data);
-    QCOMPARE(data->bounds, QRect(QPoint(2, 1), QPoint(776, 578)));
+    QCOMPARE(data->bounds, QRect(2, 1, 775, 578));
     QCOMPARE(int(data->rects.size()), 62);
-    QCOMPARE(m_region.boundingRect(), data->bounds);
+    QCOMPARE(m_region.boundingRect(), QRect(2, 1, 775, 578));
 
     // Top to bottom in bands without gaps between them; left to right, apart, within a band.
     QCOMPARE(data->rects.front().top(), 1);

@@ -13,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
 #include "ui/VideoArea.h"
 
 #include <QDir>
@@ -176,6 +177,73 @@ private Q_SLOTS:
         QVERIFY(!form.Timer1.isActive());
         QCOMPARE(form.lName->text(), QStringLiteral("3 / 5 : c.bin"));
         QVERIFY(!form.LSize->text().isEmpty());
+    }
+
+    // The name line is one line: characters that would break it or show as nothing appear as
+    // U+FFFD; the clip is still opened by its own bytes.
+    void controlCharactersInTheNameLine_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        const QString mark(QChar::ReplacementCharacter);
+        QTest::newRow("newline") << QByteArray("line\nbreak.bin") << "line" + mark + "break.bin";
+        QTest::newRow("carriage return") << QByteArray("car\rriage.bin") << "car" + mark + "riage.bin";
+        QTest::newRow("tab") << QByteArray("tab\tbed.bin") << "tab" + mark + "bed.bin";
+        QTest::newRow("escape and delete") << QByteArray("esc\x1b\x7f.bin")
+                                           << "esc" + mark + mark + ".bin";
+        QTest::newRow("next line (C1)") << QByteArray("next\xc2\x85line.bin")
+                                        << "next" + mark + "line.bin";
+        QTest::newRow("line separator") << QByteArray("line\xe2\x80\xa8sep.bin")
+                                        << "line" + mark + "sep.bin";
+        QTest::newRow("paragraph separator") << QByteArray("para\xe2\x80\xa9sep.bin")
+                                             << "para" + mark + "sep.bin";
+        QTest::newRow("printable characters stay") << QByteArray("caf\xc3\xa9 & <b>.bin")
+                                                   << QString::fromUtf8("caf\xc3\xa9 & <b>.bin");
+    }
+    void controlCharactersInTheNameLine()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(folder.path()) + '/' + name;
+        {
+            QFile file(QFile::decodeName(path));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ui::TfrmMain& form = Start({ QFile::decodeName(path) });
+        QTRY_COMPARE_WITH_TIMEOUT(form.lName->text(), "1 / 1 : " + shown, 3000);
+        QCOMPARE(int(std::count(m_media->log.begin(), m_media->log.end(),
+                                "open " + path.toStdString())),
+                 1);
+    }
+
+    // The message box is wide enough for the window manager to show its whole caption. The
+    // test bed's openbox draws captions in bold 8-point sans and needs 112 px beside them for
+    // the window icon and three buttons: narrower, "[Reelmond]" becomes "[Re...nd]".
+    void messageBoxShowsTheWholeCaption_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("clip cannot be opened") << " No MPEG2-Codec ! ";
+        QTest::newRow("version") << " Tesmari Reelmond v 1.2 ";
+        QTest::newRow("one character") << "x";
+    }
+    void messageBoxShowsTheWholeCaption()
+    {
+        QFETCH(QString, text);
+        QFont captionFont(QStringLiteral("Sans"), 8);
+        captionFont.setBold(true);
+        const int needed =
+            QFontMetrics(captionFont).horizontalAdvance(QStringLiteral("[Reelmond]")) + 112;
+        int width = 0;
+        ModalWatcher watcher;
+        watcher.handler = [&](QWidget* box) {
+            width = box->width();
+            QTest::keyClick(box, Qt::Key_Escape);
+        };
+        ui::ShowMessage(text.toStdString());
+        QCOMPARE(watcher.seen.title, QStringLiteral("[Reelmond]"));
+        QCOMPARE(watcher.seen.text, text);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 px, %2 needed").arg(width).arg(needed)));
     }
 
     // Keys while nothing plays.

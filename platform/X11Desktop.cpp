@@ -4,8 +4,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace platform {
 
@@ -26,6 +29,53 @@ xcb_window_t RootWindow(xcb_connection_t* connection)
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
+
+xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.data()),
+        nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Whether the window manager lists the atom in the root window's _NET_SUPPORTED.
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t feature)
+{
+    const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
+    if (!supported)
+        return false;
+    constexpr uint32_t maxAtoms = 4096;
+    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, RootWindow(connection), supported, XCB_ATOM_ATOM, 0,
+                         maxAtoms),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, feature) != atoms + count;
+}
+
+// data: x_root, y_root, direction; the button is the left one, the source an application.
+void SendMoveResize(xcb_connection_t* connection, WId window, xcb_atom_t moveResize,
+                    std::array<uint32_t, 3> data)
+{
+    xcb_client_message_event_t message { };
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = moveResize;
+    message.data.data32[0] = data[0];
+    message.data.data32[1] = data[1];
+    message.data.data32[2] = data[2];
+    message.data.data32[3] = XCB_BUTTON_INDEX_1;
+    message.data.data32[4] = 1;
+    xcb_send_event(connection, 0, RootWindow(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
 
 } // namespace
 
@@ -59,29 +109,32 @@ std::optional<QPoint> WindowScreenPosition(WId window)
     return QPoint(reply->dst_x, reply->dst_y);
 }
 
+bool StartWindowManagerMove(WId window, QPoint pressedAt)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window)
+        return false;
+    const xcb_atom_t moveResize = Atom(connection, "_NET_WM_MOVERESIZE");
+    if (!moveResize || !WindowManagerSupports(connection, moveResize))
+        return false;
+    // The window manager cannot take the pointer while this client holds it.
+    xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
+    constexpr uint32_t moveResizeMove = 8;
+    SendMoveResize(connection, window, moveResize,
+                   { uint32_t(pressedAt.x()), uint32_t(pressedAt.y()), moveResizeMove });
+    return true;
+}
+
 void CancelWindowManagerMove(WId window)
 {
     xcb_connection_t* connection = Connection();
     if (!connection || !window)
         return;
-    static constexpr char name[] = "_NET_WM_MOVERESIZE";
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeDeleter> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr));
-    if (!atom)
+    const xcb_atom_t moveResize = Atom(connection, "_NET_WM_MOVERESIZE");
+    if (!moveResize)
         return;
     constexpr uint32_t moveResizeCancel = 11;
-    xcb_client_message_event_t message { };
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window);
-    message.type = atom->atom;
-    message.data.data32[2] = moveResizeCancel;
-    message.data.data32[3] = XCB_BUTTON_INDEX_1;
-    message.data.data32[4] = 1; // sent by an application
-    xcb_send_event(connection, 0, RootWindow(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    SendMoveResize(connection, window, moveResize, { 0, 0, moveResizeCancel });
 }
 
 bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window)

@@ -16,6 +16,11 @@ bool PointerButtonDown();
 // The window's real position on the screen as the X server has it.
 std::optional<QPoint> WindowScreenPosition(WId window);
 
+// Hands the window to the window manager's move (_NET_WM_MOVERESIZE), anchored at `pressedAt`
+// (screen pixels): the window keeps its offset to that point, wherever the pointer is by now.
+// Releases this client's pointer grab first. False when no window manager offers the move.
+bool StartWindowManagerMove(WId window, QPoint pressedAt);
+
 // Ends a window-manager move of the window that is still running (_NET_WM_MOVERESIZE_CANCEL):
 // one started just after the button had already come up waits for a release that never comes.
 // Does nothing when no move runs.

@@ -6,11 +6,11 @@
 #include "ui/PullBack.h"
 #include "ui/RegionData.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 
 namespace ui {
 
@@ -38,6 +38,9 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
             if (platform::PointerButtonDown())
                 return;
             m_moveWatch.stop();
+            // A move whose release came before the window manager took the pointer would wait
+            // for it forever; after a finished move this does nothing.
+            platform::CancelWindowManagerMove(window()->winId());
             PullBackNow();
         });
     });
@@ -55,28 +58,53 @@ void SkinWidget::mousePressEvent(QMouseEvent* event)
         PullBackNow();
         return;
     }
-    QWindow* handle = window()->windowHandle();
-    if (handle && handle->startSystemMove()) {
+    // A window-manager move started now would wait for this release even when it has already
+    // come (a press and release at once, as touch and scripted input send them); the window
+    // would then hang on the pointer. Wait until the pointer moves with the button held.
+    m_pressedAt = event->globalPosition().toPoint();
+}
+
+void SkinWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pointer = event->globalPosition().toPoint();
+    if (m_manualDrag) {
+        window()->move(pointer - m_dragOffset);
+        return;
+    }
+    if (m_pressedAt && (event->buttons() & Qt::LeftButton)
+        && (pointer - *m_pressedAt).manhattanLength() >= QApplication::startDragDistance())
+        StartMove(pointer);
+}
+
+void SkinWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_pressedAt) {
+        m_pressedAt.reset();
+        PullBackNow(); // a press that never became a move
+        return;
+    }
+    if (!m_manualDrag)
+        return;
+    m_manualDrag = false;
+    PullBackNow();
+}
+
+void SkinWidget::StartMove(const QPoint& pointer)
+{
+    const QPoint pressedAt = *m_pressedAt;
+    m_pressedAt.reset();
+    QWidget* form = window();
+    // Anchored at the press, so the pressed spot comes back under the pointer at once.
+    if (platform::StartWindowManagerMove(form->winId(), pressedAt)) {
         WatchSystemMove();
         return;
     }
     // No window manager to move us: follow the mouse until the release.
     m_manualDrag = true;
-    m_dragOffset = event->globalPosition().toPoint() - window()->pos();
-}
-
-void SkinWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_manualDrag)
-        window()->move(event->globalPosition().toPoint() - m_dragOffset);
-}
-
-void SkinWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_manualDrag || event->button() != Qt::LeftButton)
-        return;
-    m_manualDrag = false;
-    PullBackNow();
+    m_dragOffset = pressedAt - form->pos();
+    form->move(pointer - m_dragOffset);
 }
 
 void SkinWidget::WatchSystemMove() { m_moveWatch.start(); }

@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace ui {
 
 // The skin (CoolForm1): paints the television picture at its own size, cuts the window to
 // the stored outline, moves the window on a left-button drag and pulls it back onto the
-// primary display after every mouse-button press.
+// primary display after every mouse-button press. The move starts once the pointer has moved
+// with the button held: a press and release that arrive together never start one.
 class SkinWidget : public QWidget {
 public:
     // regionData: the stored region blob; an empty or unusable one leaves the window
@@ -26,11 +29,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void StartMove(const QPoint& pointer);
     void WatchSystemMove();
 
     QPixmap m_picture;
     QTimer m_moveWatch;     // a window-manager move: until the button is up
     QPoint m_dragOffset;    // a manual move: from the window's corner to the pointer
+    std::optional<QPoint> m_pressedAt; // a left press that has not become a move yet (global)
     bool m_manualDrag = false;
 };
 

@@ -102,6 +102,27 @@ else
 fi
 check_eq "the window is still in place after the box" "400 200" "$(position "$viewer_win")"
 
+# A press and release that arrive at once (touch, remote desktop, scripted input) leave no move
+# behind: the window does not hang on the pointer afterwards, and Esc still reaches the viewer
+# instead of ending a move. XTEST sends each xdotool command's events without a pause.
+# quick_press NAME XDOTOOL-COMMANDS...: on the housing's left side, window placed at 400,200.
+quick_press() {
+    local name=$1; shift
+    move_window "$viewer_win" 400 200
+    point_to $((400 + 15)) $((200 + 300))
+    xdotool "$@"
+    sleep 0.3
+    local at
+    at=$(wait_still "$viewer_win" 2)
+    point_to 900 700
+    sleep 0.3
+    check_eq "$name: the window does not follow the pointer afterwards" "$at" \
+        "$(wait_still "$viewer_win" 2)"
+}
+quick_press "a press and release at once" mousedown 1 mouseup 1
+quick_press "a press, a move and a release at once" mousedown 1 mousemove_relative 40 30 mouseup 1
+quick_press "two presses at once" mousedown 1 mouseup 1 mousedown 1 mouseup 1
+
 keys "$viewer_win" Escape
 expect_exit "Esc closes the viewer"
 finish

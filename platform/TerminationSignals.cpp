@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::array<int, 3> watchedSignals { SIGTERM, SIGINT, SIGHUP };
+constexpr std::array<int, 3> WatchedSignals { SIGTERM, SIGINT, SIGHUP };
 
 // A signal handler can reach nothing else: the write end of the one instance's pipe.
 std::atomic<int> writeFd { -1 };
@@ -38,10 +38,10 @@ TerminationSignals::TerminationSignals()
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
-        ::sigaction(watchedSignals[i], nullptr, &m_previous[i]);
+    for (std::size_t i = 0; i < WatchedSignals.size(); ++i) {
+        ::sigaction(WatchedSignals[i], nullptr, &m_previous[i]);
         if (m_previous[i].sa_handler != SIG_IGN)
-            ::sigaction(watchedSignals[i], &action, nullptr);
+            ::sigaction(WatchedSignals[i], &action, nullptr);
     }
 }
 
@@ -49,8 +49,8 @@ TerminationSignals::~TerminationSignals()
 {
     if (m_readFd < 0)
         return;
-    for (std::size_t i = 0; i < watchedSignals.size(); ++i)
-        ::sigaction(watchedSignals[i], &m_previous[i], nullptr);
+    for (std::size_t i = 0; i < WatchedSignals.size(); ++i)
+        ::sigaction(WatchedSignals[i], &m_previous[i], nullptr);
     ::close(writeFd.exchange(-1));
     ::close(m_readFd);
 }

@@ -14,7 +14,7 @@ namespace {
 
 // What a title bar takes beside its caption: a window icon and three buttons with their
 // spacing (openbox's default theme takes 112 px).
-constexpr int titleBarRoom = 120;
+constexpr int TitleBarRoom = 120;
 
 // A box sizes itself by its text, but the window manager cuts a caption that does not fit
 // beside the title bar's icon and buttons ("[Re...nd]"). Title bars draw the caption in about
@@ -28,7 +28,7 @@ void HoldCaptionWidth(QMessageBox& box)
     captionFont.setBold(true);
     const QMargins margins = grid->contentsMargins();
     const int width = QFontMetrics(captionFont).horizontalAdvance(box.windowTitle())
-        + titleBarRoom - margins.left() - margins.right();
+        + TitleBarRoom - margins.left() - margins.right();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

@@ -13,18 +13,6 @@
 
 namespace platform {
 
-std::string MediaErrorText(const char* gstreamerText)
-{
-    std::string text = gstreamerText ? gstreamerText : "";
-    while (!text.empty()) {
-        const auto last = static_cast<unsigned char>(text.back());
-        if (last > ' ' && last != '.' && last != 0x7f)
-            break;
-        text.pop_back();
-    }
-    return text;
-}
-
 namespace {
 
 // playbin's GstPlayFlags (the enum is not in a public header).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MediaErrors.h"
+
 #include <QImage>
 #include <QSize>
 

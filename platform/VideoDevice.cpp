@@ -1,8 +1,8 @@
 #include "platform/VideoDevice.h"
 
 #include "platform/Errors.h"
-#include "platform/GstMediaStream.h"
 #include "platform/GstPtr.h"
+#include "platform/MediaErrors.h"
 
 #include <string>
 

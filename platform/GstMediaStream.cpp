@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/GstDecoderChoice.h"
 #include "platform/GstPtr.h"
 #include "platform/VideoDevice.h"
 
@@ -19,6 +20,8 @@ namespace {
 constexpr guint PlayVideo = 0x1;
 constexpr guint PlayAudio = 0x2;
 constexpr guint PlayNativeVideo = 0x40; // our own converter in the video sink, no second one
+// videoscale's GstVideoScaleMethod.
+constexpr gint ScaleNearest = 0;
 
 // Bounds on every wait, so that a wedged pipeline cannot freeze the window for good. The
 // preroll covers a sound server that takes ~2 s to open a stream.
@@ -137,6 +140,10 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     if (!bin || !scale || !sized || !convert || !appsink)
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
 
+    // Nearest neighbour: the stretch neither blurs nor interpolates, as the platform's plain
+    // stretch does, and costs less than bilinear.
+    g_object_set(scale.get(), "method", ScaleNearest, nullptr);
+
     gst::CapsPtr size(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, frameSize.width(),
                                           "height", G_TYPE_INT, frameSize.height(), nullptr));
     g_object_set(sized.get(), "caps", size.get(), nullptr);
@@ -164,6 +171,7 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
 
     g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
+    gst::SteerDecoders(m_pipeline.get(), frameSize);
     m_appsink = std::move(appsink);
     m_frameSize = frameSize;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
+#include "platform/GstPtr.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
@@ -17,6 +18,7 @@
 #include <QtTest/QTest>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
@@ -26,6 +28,7 @@ using platform::EOleSysError;
 using platform::FrameStatus;
 using platform::MediaStream;
 namespace media_error = platform::media_error;
+namespace gst = platform::gst;
 
 namespace {
 
@@ -34,9 +37,11 @@ constexpr QSize VideoArea(704, 480);
 enum class Sound { Off, On };
 enum class BadFile { Missing, Empty, Garbage, Text, Folder, Fifo, SoundOnly };
 
-// Every pixel of frame within tolerance of colour; otherwise a description of the first
-// pixel that is not.
-QString ColourMismatch(const QImage& frame, const QColor& colour, int tolerance = 10)
+// Every pixel of frame that expected gives a colour for within tolerance of it; otherwise a
+// description of the first pixel that is not.
+QString PictureMismatch(const QImage& frame,
+                        const std::function<std::optional<QColor>(int x, int y)>& expected,
+                        int tolerance = 10)
 {
     if (frame.isNull())
         return QStringLiteral("no frame");
@@ -48,17 +53,43 @@ QString ColourMismatch(const QImage& frame, const QColor& colour, int tolerance 
     for (int y = 0; y < frame.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
         for (int x = 0; x < frame.width(); ++x) {
+            const std::optional<QColor> colour = expected(x, y);
             const QRgb pixel = line[x];
-            if (std::abs(qRed(pixel) - colour.red()) > tolerance
-                || std::abs(qGreen(pixel) - colour.green()) > tolerance
-                || std::abs(qBlue(pixel) - colour.blue()) > tolerance)
+            if (colour
+                && (std::abs(qRed(pixel) - colour->red()) > tolerance
+                    || std::abs(qGreen(pixel) - colour->green()) > tolerance
+                    || std::abs(qBlue(pixel) - colour->blue()) > tolerance))
                 return QStringLiteral("pixel %1,%2 is %3, expected %4")
                     .arg(x)
                     .arg(y)
-                    .arg(QColor(pixel).name(), colour.name());
+                    .arg(QColor(pixel).name(), colour->name());
         }
     }
     return { };
+}
+
+// The whole frame in colour.
+QString ColourMismatch(const QImage& frame, const QColor& colour, int tolerance = 10)
+{
+    return PictureMismatch(frame, [&](int, int) { return std::optional(colour); }, tolerance);
+}
+
+// The four quarters of a Picture::Quadrants clip, each over its quarter of the area; a band
+// along the middle lines is left out, where scaling and chroma subsampling blend them.
+QString QuarterMismatch(const QImage& frame)
+{
+    constexpr int Band = 8;
+    const int middleX = VideoArea.width() / 2;
+    const int middleY = VideoArea.height() / 2;
+    return PictureMismatch(frame, [&](int x, int y) -> std::optional<QColor> {
+        if (std::abs(x - middleX) < Band || std::abs(y - middleY) < Band)
+            return std::nullopt;
+        const bool right = x >= middleX;
+        const bool bottom = y >= middleY;
+        // Clockwise from the top left.
+        const int quarter = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+        return QColor::fromRgb(QuadrantColours[quarter]);
+    });
 }
 
 struct Played {
@@ -123,8 +154,12 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
+    void otherDecodersBeforeLibav_data();
+    void otherDecodersBeforeLibav(); // first: it needs a process that has not loaded gst-libav
     void framesFillTheVideoArea_data();
     void framesFillTheVideoArea();
+    void quartersLandInPlace_data();
+    void quartersLandInPlace();
     void lastFrameOutlivesTheStream();
     void refusesFilesItCannotPlay_data();
     void refusesFilesItCannotPlay();
@@ -195,6 +230,41 @@ ToneRecorder* TestMediaStream::Recorder()
     return m_recorder.get();
 }
 
+// An MPEG-2 clip with MP2 or AC-3 sound, at a size decoded in full, plays without gst-libav:
+// loading it maps a long chain of libraries the clip does not need.
+void TestMediaStream::otherDecodersBeforeLibav_data()
+{
+    QTest::addColumn<Container>("container");
+    QTest::newRow("MPEG-2 and MP2, program stream") << Container::Program;
+    QTest::newRow("MPEG-2 and MP2, transport stream") << Container::Transport;
+    QTest::newRow("MPEG-2 and AC-3") << Container::ProgramAc3;
+}
+
+void TestMediaStream::otherDecodersBeforeLibav()
+{
+    QFETCH(Container, container);
+    gst::ObjectPtr<GstPlugin> libav(gst_registry_find_plugin(gst_registry_get(), "libav"));
+    if (!libav)
+        QSKIP("gst-libav is not installed");
+    if (gst_plugin_is_loaded(libav.get()))
+        QSKIP("gst-libav was loaded before this case (run it in a process of its own)");
+
+    const QColor colour(0x50, 0x90, 0x30);
+    const QString clip = Clip(QStringLiteral("light.bin"),
+                              { QSize(720, 576), 0.5, colour.name(), 660, "25", container });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Recorder() ? Sound::On : Sound::Off);
+    QVERIFY(stream);
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    stream->Stop();
+
+    QVERIFY2(played.frames >= 6, qPrintable(QString::number(played.frames)));
+    const QString mismatch = ColourMismatch(played.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY2(!gst_plugin_is_loaded(libav.get()), "gst-libav was loaded");
+}
+
 // Whatever the source's size, container or frame rate, every frame covers the whole video
 // area in the clip's colour, and the frames come in real time until the clip's end.
 void TestMediaStream::framesFillTheVideoArea_data()
@@ -245,6 +315,39 @@ void TestMediaStream::framesFillTheVideoArea()
     const QString first = ColourMismatch(played.first, colour);
     QVERIFY2(first.isEmpty(), qPrintable(first));
     const QString last = ColourMismatch(played.last, colour);
+    QVERIFY2(last.isEmpty(), qPrintable(last));
+}
+
+// Each quarter of the picture lands on its quarter of the area, whatever size the decoder
+// works at: a source at least twice the area's width and height is decoded at a half or a
+// quarter of its size, and that smaller picture still covers the whole area.
+void TestMediaStream::quartersLandInPlace_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("PAL, decoded at full size") << QSize(720, 576);
+    QTest::newRow("HD, decoded at half size") << QSize(1920, 1080);
+    QTest::newRow("four times the area, decoded at a quarter") << QSize(2816, 1920);
+}
+
+void TestMediaStream::quartersLandInPlace()
+{
+    QFETCH(QSize, size);
+    ClipOptions options;
+    options.size = size;
+    options.seconds = 0.5;
+    options.picture = Picture::Quadrants;
+    const QString clip = Clip(QStringLiteral("quarters.bin"), options);
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+    stream->Run();
+    const Played played = PlayFrames(*stream);
+    stream->Stop();
+
+    QVERIFY2(played.frames >= 6, qPrintable(QString::number(played.frames)));
+    const QString first = QuarterMismatch(played.first);
+    QVERIFY2(first.isEmpty(), qPrintable(first));
+    const QString last = QuarterMismatch(played.last);
     QVERIFY2(last.isEmpty(), qPrintable(last));
 }
 

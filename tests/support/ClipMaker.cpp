@@ -48,6 +48,8 @@ QString MakeClip(const QString& path, const ClipOptions& options)
         QStringLiteral("--tone"), QString::number(options.toneHz),
         QStringLiteral("--rate"), options.rate,
         QStringLiteral("--container"), ContainerName(options.container),
+        QStringLiteral("--picture"),
+        options.picture == Picture::Quadrants ? QStringLiteral("quadrants") : QStringLiteral("solid"),
         QStringLiteral("--"), path,
     };
     QProcess maker;

@@ -3,10 +3,15 @@
 #include <QSize>
 #include <QString>
 
-// Test clips made by tools/make-clip (path in REELMOND_MAKE_CLIP): solid colour, steady tone.
+// Test clips made by tools/make-clip (path in REELMOND_MAKE_CLIP): solid colour or four
+// quarters, steady tone.
 namespace testsupport {
 
 enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };
+// Solid: the colour over the whole frame. Quadrants: four quarters, clockwise from the top
+// left QuadrantColours (the colour option is not used), to see where the picture lands.
+enum class Picture { Solid, Quadrants };
+inline constexpr unsigned QuadrantColours[4] = { 0xc02020, 0x20c020, 0xc0c0c0, 0x2020c0 };
 
 struct ClipOptions {
     QSize size { 320, 240 };
@@ -15,6 +20,7 @@ struct ClipOptions {
     int toneHz = 0;                             // 0: no sound stream
     QString rate = QStringLiteral("25");        // frames per second
     Container container = Container::Program;
+    Picture picture = Picture::Solid;
 };
 
 // Why clips cannot be made here (no make-clip, no ffmpeg), or empty when they can. Tests

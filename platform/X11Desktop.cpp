@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -122,6 +123,24 @@ bool StartWindowManagerMove(WId window, QPoint pressedAt)
     constexpr uint32_t moveResizeMove = 8;
     SendMoveResize(connection, window, moveResize,
                    { uint32_t(pressedAt.x()), uint32_t(pressedAt.y()), moveResizeMove });
+    return true;
+}
+
+bool SetWindowShape(WId window, const std::vector<QRect>& deviceRects)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection || !window)
+        return false;
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(deviceRects.size());
+    for (const QRect& r : deviceRects)
+        if (!r.isEmpty())
+            rects.push_back({ int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
+                              uint16_t(r.height()) });
+    for (const xcb_shape_kind_t kind : { XCB_SHAPE_SK_BOUNDING, XCB_SHAPE_SK_INPUT })
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
+                             xcb_window_t(window), 0, 0, uint32_t(rects.size()), rects.data());
+    xcb_flush(connection);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/X11Desktop.h"
 #include "ui/AppIcon.h"
+#include "ui/DeviceScale.h"
 #include "ui/Guard.h"
 #include "ui/PullBack.h"
 #include "ui/RegionData.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace ui {
 
@@ -19,13 +21,15 @@ constexpr int MoveWatchIntervalMs = 30;
 }
 
 SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& regionData)
-    : QWidget(form), m_picture(QPixmap::fromImage(picture))
+    : QWidget(form), m_picture(picture)
 {
     setGeometry(0, 0, form->width(), form->height());
     setAttribute(Qt::WA_OpaquePaintEvent);
     QRegion outline;
-    if (const std::optional<RegionData> region = ParseRegionData(regionData))
+    if (const std::optional<RegionData> region = ParseRegionData(regionData)) {
         outline = region->ToRegion();
+        m_outline = region->rects;
+    }
     if (!outline.isEmpty())
         form->setMask(outline);
     // The task bar shows the set itself.
@@ -46,10 +50,31 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
     });
 }
 
-void SkinWidget::paintEvent(QPaintEvent* event)
+void SkinWidget::paintEvent(QPaintEvent*)
 {
+    // Scaled once per ratio and drawn one to one, so partial repaints cannot disagree.
+    const qreal ratio = devicePixelRatioF();
+    if (m_devicePicture.isNull() || m_devicePicture.devicePixelRatio() != ratio)
+        m_devicePicture = QPixmap::fromImage(ScaleImageToDevice(m_picture, ratio));
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), m_picture, event->rect());
+    painter.drawPixmap(0, 0, m_devicePicture);
+}
+
+void SkinWidget::showEvent(QShowEvent*)
+{
+    // The native window exists by now and is not yet mapped.
+    ApplyDeviceOutline();
+    if (QWindow* handle = window()->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &SkinWidget::ApplyDeviceOutline,
+                Qt::UniqueConnection);
+}
+
+void SkinWidget::ApplyDeviceOutline()
+{
+    const qreal ratio = window()->devicePixelRatioF();
+    if (m_outline.empty() || ratio == 1.0)
+        return; // Qt's own mask is exact at ratio 1
+    platform::SetWindowShape(window()->winId(), ScaleRectsToDevice(m_outline, ratio));
 }
 
 void SkinWidget::mousePressEvent(QMouseEvent* event)
@@ -96,8 +121,10 @@ void SkinWidget::StartMove(const QPoint& pointer)
     const QPoint pressedAt = *m_pressedAt;
     m_pressedAt.reset();
     QWidget* form = window();
-    // Anchored at the press, so the pressed spot comes back under the pointer at once.
-    if (platform::StartWindowManagerMove(form->winId(), pressedAt)) {
+    // Anchored at the press, so the pressed spot comes back under the pointer at once. The
+    // window manager counts device pixels.
+    const QPoint device = (QPointF(pressedAt) * form->devicePixelRatioF()).toPoint();
+    if (platform::StartWindowManagerMove(form->winId(), device)) {
         WatchSystemMove();
         return;
     }
@@ -112,7 +139,11 @@ void SkinWidget::WatchSystemMove() { m_moveWatch.start(); }
 void SkinWidget::PullBackNow()
 {
     QWidget* form = window();
-    const QPoint where = platform::WindowScreenPosition(form->winId()).value_or(form->pos());
+    // The X server counts device pixels; the rule works in the window's logical pixels.
+    const qreal ratio = form->devicePixelRatioF();
+    QPoint where = form->pos();
+    if (const std::optional<QPoint> device = platform::WindowScreenPosition(form->winId()))
+        where = QPoint(qRound(device->x() / ratio), qRound(device->y() / ratio));
     const QSize display = QGuiApplication::primaryScreen()->geometry().size();
     const QPoint target = PullBack(QRect(where, form->size()), display);
     if (target == where)

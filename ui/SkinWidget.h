@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -24,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -31,8 +33,12 @@ protected:
 private:
     void StartMove(const QPoint& pointer);
     void WatchSystemMove();
+    // At a device pixel ratio other than 1, cuts the window to the outline in device pixels.
+    void ApplyDeviceOutline();
 
-    QPixmap m_picture;
+    QImage m_picture;
+    QPixmap m_devicePicture; // m_picture at the device pixel ratio it was last painted at
+    std::vector<QRect> m_outline; // the stored rectangles; empty: no region
     QTimer m_moveWatch;     // a window-manager move: until the button is up
     QPoint m_dragOffset;    // a manual move: from the window's corner to the pointer
     std::optional<QPoint> m_pressedAt; // a left press that has not become a move yet (global)

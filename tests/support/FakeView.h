@@ -20,7 +20,12 @@ public:
     void SetNameLine(const std::string& text) override { nameLine = text; }
     void SetDateLine(const std::string& text) override { dateLine = text; }
     void RepaintNow() override { events.push_back("repaint"); }
-    void ShowMessage(const std::string& text) override { events.push_back("message" + text); }
+    void ShowMessage(const std::string& text) override
+    {
+        events.push_back("message" + text);
+        if (onMessage)
+            onMessage(); // inside the box's own event loop
+    }
     void ClipStarted() override
     {
         events.push_back("started");
@@ -52,6 +57,7 @@ public:
     QImage lastFrame;
     std::function<void(int call)> onProcessEvents;
     std::function<void()> onClipStarted;
+    std::function<void()> onMessage;
 };
 
 } // namespace testsupport

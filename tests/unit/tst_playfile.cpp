@@ -254,6 +254,35 @@ private Q_SLOTS:
         QCOMPARE(playback::PlaybackDepth(), 0);
     }
 
+    // The start timer ticks inside the open-failure message and starts another playback
+    // there: the level whose file failed has lost its stream to it, so it ends without
+    // another step of its set-up, and closes the window (the close is pending from the failed
+    // open only after the message, so the inner level did not close).
+    void playbackNestedInTheOpenFailureMessage()
+    {
+        FakeView view;
+        FakeMediaFactory media;
+        media.clips[Path("b.bin")] = { 3, false, true, Qt::blue };
+        bool ticked = false;
+        view.onMessage = [&] {
+            if (std::exchange(ticked, true))
+                return;
+            playback::StopRequested = true;
+            playback::PlayFile(view, Dir(), m_entries, 4, media, 2);
+        };
+        playback::PlayFile(view, Dir(), m_entries, 4, media, 1);
+
+        const std::vector<std::string> expected { "create", "video", "audio",
+            "open " + Path("b.bin"), "release", "create", "video", "audio", "open " + Path("c.bin"),
+            "prepare", "run", "update " + Path("c.bin") + " 1", "update " + Path("c.bin") + " 2",
+            "update " + Path("c.bin") + " 3", "end", "stop", "release" };
+        QCOMPARE(media.log, expected);
+        QCOMPARE(Count(view.events, "close"), 1);
+        QCOMPARE(view.events.back(), std::string("close"));
+        QVERIFY(!playback::IsPlaying);
+        QCOMPARE(playback::PlaybackDepth(), 0);
+    }
+
     // An inner playback that fails in its set-up leaves the stop request set: the outer
     // clip does not continue either.
     void failedInnerPlaybackEndsTheOuterOne()

@@ -70,16 +70,22 @@ double Seconds(const timeval& time)
     return double(time.tv_sec) + double(time.tv_usec) / 1e6;
 }
 
-// VmRSS of a process in MB; 0 when it cannot be read.
-double ResidentMb(const std::string& pid)
+// A memory figure of a process's /proc status ("VmRSS:", "VmHWM:") in MB; 0 when it cannot be
+// read.
+double StatusMb(const std::string& pid, const std::string& field)
 {
     std::ifstream status("/proc/" + pid + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024.0;
     }
     return 0;
+}
+
+double ResidentMb(const std::string& pid)
+{
+    return StatusMb(pid, "VmRSS:");
 }
 
 // utime + stime of a running process in seconds.
@@ -105,7 +111,9 @@ double RunningCpu(pid_t pid)
 struct ProcessCost {
     std::optional<double> cpu; // CPU seconds from start to exit; empty when it did not run
     double rssMb = 0;          // largest VmRSS between 5 and 8 s after the start
-    double peakMb = 0;         // the process's peak resident memory
+    // The process's peak resident memory (VmHWM, read until it exits: wait4's ru_maxrss
+    // counts this process's own memory, which the child shared until its exec).
+    double peakMb = 0;
     QString note;
 };
 
@@ -157,6 +165,7 @@ ProcessCost RunProcess(const std::vector<std::string>& arguments, Ending ending)
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed >= 5.0 && elapsed <= 8.0)
             cost.rssMb = std::max(cost.rssMb, ResidentMb(pidText));
+        cost.peakMb = std::max(cost.peakMb, StatusMb(pidText, "VmHWM:"));
         if (ending == Ending::Idle && !terminated) {
             cpuEachTick.push_back(RunningCpu(pid));
             // Idle: under 20 ms of CPU in the last second, once the clip can have ended.
@@ -179,7 +188,6 @@ ProcessCost RunProcess(const std::vector<std::string>& arguments, Ending ending)
         return cost;
     }
     cost.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-    cost.peakMb = double(usage.ru_maxrss) / 1024.0;
     return cost;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
 #include "platform/MediaRuntime.h"
+#include "platform/SessionPlatform.h"
 #include "platform/VideoDevice.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     if (invocation.request != platform::Request::Run)
         return app::PrintInformation(invocation.request);
 
+    platform::RunThroughXWaylandInWaylandSession(argc, argv);
     // Qt would abort without a display; say so and fail instead.
     if (const std::optional<std::string> problem = platform::UnopenableDisplay(argc, argv)) {
         std::fprintf(stderr, "reelmond: %s\n", problem->c_str());

@@ -3,6 +3,9 @@
 # and bounded in memory, goes on playing a clip with its sound, and Esc silences it at once.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+# In the sanitizer build, freed memory is held back for checking (256 MB by default), which
+# would count against the bound below; a smaller hold still finds recent misuse.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32"
 
 clips="$lib_tmp/clips"
 mkdir -p "$clips"

@@ -76,11 +76,9 @@ public:
     FrameStatus Update() override;
     QImage CurrentFrame() const override { return m_frame; }
     void Stop() override;
-    void Suspend() override;
-    void Resume() override;
 
 private:
-    enum class State { Created, Opened, Prepared, Running, Suspended, Ended };
+    enum class State { Created, Opened, Prepared, Running, Ended };
 
     void WaitForPreroll();
     void CheckVideo();
@@ -318,8 +316,6 @@ void GstMediaStream::Run()
 
 FrameStatus GstMediaStream::Update()
 {
-    if (m_state == State::Suspended)
-        return FrameStatus::Late;
     if (m_state != State::Running)
         return FrameStatus::Ended;
     if (BusHasError()) {
@@ -398,23 +394,6 @@ void GstMediaStream::Stop()
 {
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     m_state = State::Ended;
-}
-
-void GstMediaStream::Suspend()
-{
-    if (m_state != State::Running)
-        return;
-    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
-    m_state = State::Suspended;
-}
-
-void GstMediaStream::Resume()
-{
-    if (m_state != State::Suspended)
-        return;
-    gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
-    m_state = State::Running;
-    m_lateSince = 0; // the pause does not count against the bound
 }
 
 class GstMediaStreamFactory final : public MediaStreamFactory {

@@ -47,7 +47,7 @@ public:
 
     // Waits a short slice for the next frame, which arrives when it is due by the pipeline
     // clock. Late leaves the caller free to handle events while the clock stalls (a slow sound
-    // server, a suspended stream). After Ended the current frame stays as it was.
+    // server). After Ended the current frame stays as it was.
     virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), sharing the decoder's buffer; it stays
@@ -57,10 +57,6 @@ public:
 
     // Stops the stream (result not tested).
     virtual void Stop() = 0;
-
-    // A nested playback took over: no sound, no decoding until Resume.
-    virtual void Suspend() = 0;
-    virtual void Resume() = 0;
 };
 
 // Makes the stream objects of one playback. Throws EOleSysError when they cannot be made.

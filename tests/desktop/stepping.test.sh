@@ -4,6 +4,9 @@
 # far past the depth to which playbacks nest, and memory stays flat.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
+# In the sanitizer build, freed memory is held back for checking (256 MB by default) and would
+# grow the resident size until that hold is full; a smaller one still finds recent misuse.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=32"
 
 # 24 colours far apart: every channel 00, 80 or ff, black left out.
 colours=()

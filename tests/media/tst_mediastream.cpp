@@ -167,11 +167,9 @@ private Q_SLOTS:
     void opensAnyFileName();
     void truncatedClipEnds_data();
     void truncatedClipEnds();
-    void suspendHoldsThePicture();
     void playsSilentlyWithoutAudioOutput();
     void soundReachesTheOutput_data();
     void soundReachesTheOutput();
-    void suspendSilencesTheSound();
 };
 
 void TestMediaStream::initTestCase()
@@ -534,42 +532,6 @@ void TestMediaStream::truncatedClipEnds()
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-// While suspended the clip stands still: after Resume it goes on where it was, every frame
-// still to come, none dropped as late, and the clip's end comes later by the pause.
-void TestMediaStream::suspendHoldsThePicture()
-{
-    const double seconds = 2.0;
-    const QColor colour(0x20, 0x60, 0xa0);
-    const QString clip = Clip(QStringLiteral("suspend.bin"),
-                              { QSize(352, 288), seconds, colour.name(), 0, "25", Container::Program });
-    QVERIFY(!clip.isEmpty());
-    auto stream = OpenClip(clip, Sound::Off);
-    QVERIFY(stream);
-
-    QElapsedTimer timer;
-    timer.start();
-    stream->Run();
-    const Played before = PlayFrames(*stream, 12);
-    QCOMPARE(before.frames, 12);
-    stream->Suspend();
-    QCOMPARE(stream->Update(), FrameStatus::Late); // a suspended stream delivers nothing
-    QThread::msleep(1000);
-    stream->Resume();
-    const Played after = PlayFrames(*stream);
-    const qint64 total = timer.elapsed();
-
-    const int whole = qRound(seconds * 25);
-    QVERIFY2(before.frames + after.frames >= whole - 2,
-             qPrintable(QStringLiteral("%1 + %2 frames of %3")
-                            .arg(before.frames)
-                            .arg(after.frames)
-                            .arg(whole)));
-    QVERIFY2(total >= (seconds + 1.0) * 1000 * 0.9,
-             qPrintable(QStringLiteral("ended after %1 ms").arg(total)));
-    const QString mismatch = ColourMismatch(after.last, colour);
-    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-}
-
 // No sound server: adding the sound fails, and a caller that goes on gets the picture in
 // real time and nothing on the output.
 void TestMediaStream::playsSilentlyWithoutAudioOutput()
@@ -652,41 +614,6 @@ void TestMediaStream::soundReachesTheOutput()
         QVERIFY2(HasTone(heard, tone), qPrintable(QStringLiteral("level %1").arg(Level(heard))));
     else
         QVERIFY(IsSilent(heard));
-}
-
-// A suspended stream is silent (a nested playback plays meanwhile); Resume brings the
-// sound back.
-void TestMediaStream::suspendSilencesTheSound()
-{
-    ToneRecorder* recorder = Recorder();
-    if (!recorder)
-        QSKIP(qPrintable(m_recorderProblem));
-    const int tone = 660;
-    const QString clip = Clip(QStringLiteral("suspend-tone.bin"),
-                              { QSize(320, 240), 4.0, "#808080", tone, "25", Container::Program });
-    QVERIFY(!clip.isEmpty());
-    auto stream = OpenClip(clip, Sound::On);
-    QVERIFY(stream);
-
-    const int64_t start = recorder->Position();
-    stream->Run();
-    QCOMPARE(PlayFrames(*stream, 30).frames, 30); // 1.2 s of the clip
-    const int64_t playing = recorder->Position();
-    stream->Suspend();
-    QThread::msleep(400);
-    const int64_t quietFrom = recorder->Position();
-    QThread::msleep(1000);
-    const int64_t quietTo = recorder->Position();
-    stream->Resume();
-    QCOMPARE(PlayFrames(*stream, 25).frames, 25);
-    QThread::msleep(300);
-    const int64_t resumed = recorder->Position();
-    stream->Stop();
-
-    QVERIFY2(HasTone(recorder->Read(start, playing), tone), "no tone before Suspend");
-    const Samples quiet = recorder->Read(quietFrom, quietTo);
-    QVERIFY2(IsSilent(quiet), qPrintable(QStringLiteral("level %1 while suspended").arg(Level(quiet))));
-    QVERIFY2(HasTone(recorder->Read(quietTo, resumed), tone), "no tone after Resume");
 }
 
 // LeakSanitizer (sanitizer build): GLib's constructor allocates the first block of its quark

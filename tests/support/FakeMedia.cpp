@@ -70,8 +70,6 @@ public:
     }
     QImage CurrentFrame() const override { return m_image; }
     void Stop() override { Log("stop"); }
-    void Suspend() override { Log("suspend " + m_path); }
-    void Resume() override { Log("resume " + m_path); }
 
 private:
     void Log(const std::string& what) { m_factory.log.push_back(what); }

@@ -21,7 +21,7 @@ struct FakeClip {
 };
 
 // A media layer without GStreamer: records every call in `log` ("create", "open <path>",
-// "run", "update <n>", "suspend <path>", "resume <path>", "stop", "release", ...), in order,
+// "run", "update <n>", "stop", "release", ...), in order,
 // across all streams.
 class FakeMediaFactory : public platform::MediaStreamFactory {
 public:

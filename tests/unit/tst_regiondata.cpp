@@ -25,7 +25,7 @@ QByteArray ReadAsset(const QString& name)
 }
 
 // Offsets into the blob (after the 4-byte length).
-constexpr int kDwSize = 4, kIType = 8, kNCount = 12, kNRgnSize = 16, kFirstRect = 36;
+constexpr int DwSize = 4, IType = 8, NCount = 12, NRgnSize = 16, FirstRect = 36;
 
 QByteArray Patched(QByteArray blob, int offset, qint32 value)
 {
@@ -38,13 +38,13 @@ QByteArray MakeBlob(const QList<std::array<qint32, 4>>& rects)
 {
     QByteArray blob(4 + 32 + 16 * rects.size(), '\0');
     blob = Patched(blob, 0, qint32(32 + 16 * rects.size()));
-    blob = Patched(blob, kDwSize, 32);
-    blob = Patched(blob, kIType, 1);
-    blob = Patched(blob, kNCount, qint32(rects.size()));
-    blob = Patched(blob, kNRgnSize, qint32(16 * rects.size()));
+    blob = Patched(blob, DwSize, 32);
+    blob = Patched(blob, IType, 1);
+    blob = Patched(blob, NCount, qint32(rects.size()));
+    blob = Patched(blob, NRgnSize, qint32(16 * rects.size()));
     for (int i = 0; i < rects.size(); ++i)
         for (int k = 0; k < 4; ++k)
-            blob = Patched(blob, kFirstRect + 16 * i + 4 * k, rects[i][k]);
+            blob = Patched(blob, FirstRect + 16 * i + 4 * k, rects[i][k]);
     return blob;
 }
 
@@ -97,13 +97,13 @@ void TestRegionData::shippedHeaderAndBands()
     // The raw header, including the data size and bounds the parser does not need.
     const char* raw = m_blob.constData();
     QCOMPARE(qFromLittleEndian<qint32>(raw), 1024);
-    QCOMPARE(qFromLittleEndian<qint32>(raw + kDwSize), 32);
-    QCOMPARE(qFromLittleEndian<qint32>(raw + kIType), 1);
-    QCOMPARE(qFromLittleEndian<qint32>(raw + kNCount), 62);
-    QCOMPARE(qFromLittleEndian<qint32>(raw + kNRgnSize), 992);
+    QCOMPARE(qFromLittleEndian<qint32>(raw + DwSize), 32);
+    QCOMPARE(qFromLittleEndian<qint32>(raw + IType), 1);
+    QCOMPARE(qFromLittleEndian<qint32>(raw + NCount), 62);
+    QCOMPARE(qFromLittleEndian<qint32>(raw + NRgnSize), 992);
     const qint32 bounds[4] = { 2, 1, 777, 579 }; // left, top, right, bottom; exclusive
     for (int k = 0; k < 4; ++k)
-        QCOMPARE(qFromLittleEndian<qint32>(raw + kNRgnSize + 4 + 4 * k), bounds[k]);
+        QCOMPARE(qFromLittleEndian<qint32>(raw + NRgnSize + 4 + 4 * k), bounds[k]);
 
     const auto data = ui::ParseRegionData(m_blob);
     QVERIFY(data);
@@ -229,11 +229,11 @@ void TestRegionData::malformed_data()
     QTest::newRow("header cut short") << Patched(shipped.left(24), 0, 20);
     QTest::newRow("length past the end") << shipped.left(shipped.size() - 1);
     QTest::newRow("rectangles cut short") << Patched(shipped.left(shipped.size() - 16), 0, 1008);
-    QTest::newRow("count past the data") << Patched(shipped, kNCount, 63);
-    QTest::newRow("huge count") << Patched(shipped, kNCount, -1);
-    QTest::newRow("no rectangles") << Patched(shipped, kNCount, 0);
-    QTest::newRow("wrong type") << Patched(shipped, kIType, 2);
-    QTest::newRow("wrong header size") << Patched(shipped, kDwSize, 40);
+    QTest::newRow("count past the data") << Patched(shipped, NCount, 63);
+    QTest::newRow("huge count") << Patched(shipped, NCount, -1);
+    QTest::newRow("no rectangles") << Patched(shipped, NCount, 0);
+    QTest::newRow("wrong type") << Patched(shipped, IType, 2);
+    QTest::newRow("wrong header size") << Patched(shipped, DwSize, 40);
     QTest::newRow("only empty rectangles") << MakeBlob({ { 10, 10, 10, 20 }, { 5, 8, 9, 8 } });
     QTest::newRow("coordinate out of range") << MakeBlob({ { 0, 0, 1 << 30, 10 } });
 }
@@ -252,10 +252,10 @@ void TestRegionData::tolerated_data()
 
     const QByteArray shipped = ReadAsset(QStringLiteral("mask2.bin"));
     const QRegion full = ui::ParseRegionData(shipped).value_or(ui::RegionData {}).ToRegion();
-    QTest::newRow("data size 0") << Patched(shipped, kNRgnSize, 0) << 62 << full;
+    QTest::newRow("data size 0") << Patched(shipped, NRgnSize, 0) << 62 << full;
     QTest::newRow("bytes after the data") << shipped + QByteArray(16, '\x7f') << 62 << full;
     QTest::newRow("count below the data")
-        << Patched(shipped, kNCount, 1) << 1 << QRegion(QRect(QPoint(14, 1), QPoint(767, 1)));
+        << Patched(shipped, NCount, 1) << 1 << QRegion(QRect(QPoint(14, 1), QPoint(767, 1)));
     // Right and bottom are exclusive: 10..29 x 20..39.
     QTest::newRow("one rectangle")
         << MakeBlob({ { 10, 20, 30, 40 } }) << 1 << QRegion(10, 20, 20, 20);

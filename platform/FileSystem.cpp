@@ -45,6 +45,20 @@ bool IsRegularEntry(int dirFd, const dirent& entry)
     }
 }
 
+// Whether the entry, a symlink followed, is a folder.
+bool IsFolderEntry(int dirFd, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_DIR: return true;
+    case DT_LNK:
+    case DT_UNKNOWN: {
+        struct stat st;
+        return fstatat(dirFd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    default: return false;
+    }
+}
+
 } // namespace
 
 std::string GetCurrentDir()
@@ -156,6 +170,35 @@ std::vector<std::string> ListMatchingFiles(const std::vector<std::string>& patte
     if (errno != 0)
         ThrowFromErrno(errno);
     return names;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& path)
+{
+    DirHandle dir(opendir(path.c_str()));
+    if (!dir)
+        ThrowFromErrno(errno);
+    const int dirFd = dirfd(dir.get());
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry)
+            break;
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        entries.push_back({ std::string(name),
+                            IsFolderEntry(dirFd, *entry) ? EntryKind::Folder : EntryKind::File });
+    }
+    if (errno != 0)
+        ThrowFromErrno(errno);
+    return entries;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsRegularFile(const std::string& path)

@@ -49,6 +49,20 @@ bool SameFolder(const std::string& a, const std::string& b);
 std::vector<std::string> ListMatchingFiles(const std::vector<std::string>& patterns,
                                            const std::function<void(size_t)>& onEntry = { });
 
+// One name of a folder, as the open dialog lists it.
+enum class EntryKind { File, Folder };
+struct FolderEntry {
+    std::string name;
+    EntryKind kind; // Folder when it is one after following symlinks; anything else is a File
+};
+
+// Every entry of the folder at path but "." and "..", in the file system's order. Throws
+// EInOutError when the folder cannot be read.
+std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// Whether path names a folder, after following symlinks.
+bool IsFolder(const std::string& path);
+
 // Whether path names a regular file, after following symlinks.
 bool IsRegularFile(const std::string& path);
 

@@ -145,6 +145,17 @@ bool WildcardMatch(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
+std::u32string DecodeName(std::string_view name, char32_t invalid)
+{
+    std::u32string characters;
+    for (size_t i = 0; i < name.size();) {
+        const Unit u = DecodeAt(name, i);
+        i += u.length;
+        characters += u.value < InvalidByteBase ? u.value : invalid;
+    }
+    return characters;
+}
+
 void AppendFoldedKey(std::string_view name, std::string& key)
 {
     // UTF-8's own layout keeps code-point order in byte order; the 4-byte form reaches the

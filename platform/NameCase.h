@@ -16,6 +16,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b);
 // characters match without regard to case.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// The characters of name in order: valid UTF-8 sequences as their code points, each byte of an
+// invalid sequence as invalid.
+std::u32string DecodeName(std::string_view name, char32_t invalid);
+
 // Appends to key a byte string whose plain byte order is the code-point order of name's case
 // folding; invalid bytes sort after every character.
 void AppendFoldedKey(std::string_view name, std::string& key);

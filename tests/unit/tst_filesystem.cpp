@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,6 +245,30 @@ private Q_SLOTS:
         if (present)
             QCOMPARE(qint64(*time), mtime);
         QCOMPARE(platform::IsRegularFile(path), present);
+    }
+
+    // Every name of a folder, as bytes, with what it is once symlinks are followed; an
+    // unreadable folder is an error.
+    void listFolder()
+    {
+        QVERIFY(MakeFile(m_dir + "/bad\xff.bin"));
+        QVERIFY(MakeFile(m_dir + "/.hidden"));
+        QVERIFY(mkdir((m_dir + "/\xe9" "dir").c_str(), 0755) == 0);
+        QVERIFY(symlink("\xe9" "dir", (m_dir + "/to a folder").c_str()) == 0);
+        QVERIFY(symlink("nowhere", (m_dir + "/dangling").c_str()) == 0);
+        std::vector<std::pair<std::string, platform::EntryKind>> listed;
+        for (const platform::FolderEntry& entry : platform::ListFolder(m_dir))
+            listed.emplace_back(entry.name, entry.kind);
+        std::sort(listed.begin(), listed.end());
+        using enum platform::EntryKind;
+        const std::vector<std::pair<std::string, platform::EntryKind>> expected {
+            { ".hidden", File }, { "bad\xff.bin", File }, { "dangling", File },
+            { "to a folder", Folder }, { "\xe9" "dir", Folder },
+        };
+        QVERIFY(listed == expected);
+        QVERIFY(platform::IsFolder(m_dir + "/to a folder"));
+        QVERIFY(!platform::IsFolder(m_dir + "/bad\xff.bin"));
+        QVERIFY_THROWS_EXCEPTION(platform::EInOutError, platform::ListFolder(m_dir + "/nowhere"));
     }
 
     void wildcard_data()

@@ -6,8 +6,9 @@ class QWidget;
 
 namespace ui {
 
-// The open dialog (dlgOpenMedia). Qt's own dialog, not the desktop's: a typed name of a file
-// that does not exist, or with another extension, is returned unchanged.
+// The open dialog (dlgOpenMedia), the viewer's own window (OpenDialogWindow), not the desktop's
+// nor Qt's: a typed name of a file that does not exist, or with another extension, is returned
+// unchanged; names are the file system's bytes; nothing of it is kept between uses.
 class OpenDialog {
 public:
     explicit OpenDialog(QWidget* parent) : m_parent(parent) { }

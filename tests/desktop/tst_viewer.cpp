@@ -17,7 +17,7 @@
 #include "ui/VideoArea.h"
 
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using testsupport::ModalWatcher;
@@ -96,9 +97,15 @@ bool Near(QColor a, QColor b)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-// Types a name into the open dialog's file-name field as a user would (with the focus, which
-// is what drops the preselected file), then presses Enter.
-void TypeIntoFileDialog(QFileDialog* dialog, const QString& text)
+// The open dialog, when it is the modal widget.
+QWidget* AsOpenDialog(QWidget* modal)
+{
+    return modal->objectName() == QLatin1String("dlgOpenMedia") ? modal : nullptr;
+}
+
+// Types a name into the open dialog's file-name field as a user would (with the focus), then
+// presses Enter.
+void TypeIntoFileDialog(QWidget* dialog, const QString& text)
 {
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
@@ -131,6 +138,12 @@ private:
         std::vector<std::string> arguments;
         if (!clip.isEmpty())
             arguments.push_back(QFile::encodeName(clip).toStdString());
+        return StartWith(arguments, startTimer);
+    }
+
+    // Arguments as bytes, for names that are not UTF-8.
+    Viewer& StartWith(const std::vector<std::string>& arguments, bool startTimer = false)
+    {
         m_form = std::make_unique<Viewer>(arguments, *m_media);
         m_form->FormCreate();
         if (!startTimer)
@@ -355,7 +368,7 @@ private Q_SLOTS:
         ModalWatcher watcher;
         QString title;
         watcher.handler = [&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QWidget* dialog = AsOpenDialog(modal);
             if (!dialog) {
                 QTest::keyClick(modal, Qt::Key_Escape);
                 return;
@@ -397,7 +410,7 @@ private Q_SLOTS:
         ModalWatcher watcher;
         QStringList boxes;
         watcher.handler = [&](QWidget* modal) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (QWidget* dialog = AsOpenDialog(modal)) {
                 if (cancel)
                     QTest::keyClick(dialog, Qt::Key_Escape);
                 else
@@ -414,6 +427,44 @@ private Q_SLOTS:
         QVERIFY(form.lName->text().isEmpty());
         QVERIFY(form.isVisible());
         QCOMPARE(form.Position.FCurrentIndex, cancel ? 1 : -1);
+    }
+
+    // A clip started by its full path in a folder whose name is not UTF-8: the open dialog
+    // shows that path (a placeholder for the byte), and confirmed as it is, it plays the clip.
+    void openThePrefilledPathOfAFolderThatIsNotUtf8()
+    {
+        QTemporaryDir outer;
+        const std::string folder =
+            QFile::encodeName(QFileInfo(outer.path()).canonicalFilePath()).toStdString()
+            + "/\xe9" "dir";
+        QVERIFY(std::filesystem::create_directory(folder));
+        const std::string clip = folder + "/b.bin";
+        QVERIFY(std::filesystem::copy_file(QFile::encodeName(Clip("b.bin")).toStdString(), clip));
+        Viewer& form = StartWith({ clip });
+        ModalWatcher watcher;
+        QString shown;
+        QStringList boxes;
+        watcher.handler = [&](QWidget* modal) {
+            if (QWidget* dialog = AsOpenDialog(modal)) {
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY(edit);
+                shown = edit->text();
+                QTest::keyClick(edit, Qt::Key_Return);
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                boxes << box->text();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        };
+        Moment playing;
+        TakeLater(900, playing);
+        form.SpeedButton4->click();
+        QCOMPARE(shown, QFileInfo(outer.path()).canonicalFilePath() + "/\uFFFDdir/b.bin");
+        QCOMPARE(boxes, QStringList { });
+        QCOMPARE(QByteArray::fromStdString(form.dlgOpenMedia.FileName),
+                 QByteArray::fromStdString(clip));
+        VerifyPlaying(playing, "b.bin");
+        QCOMPARE(playing.nameLine, QStringLiteral("1 / 1 : b.bin"));
     }
 
     // Files that cannot play: one the decoders cannot open ("No MPEG2-Codec", then the

@@ -2,7 +2,7 @@
 
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
-#include "ui/OneLineText.h"
+#include "ui/ShownName.h"
 #include "ui/VideoArea.h"
 
 #include <QCoreApplication>
@@ -19,8 +19,7 @@ void WindowView::SetStepButtons(playback::Visibility previous, playback::Visibil
 
 void WindowView::SetNameLine(const std::string& text)
 {
-    m_window.lName->setText(
-        OneLineText(QString::fromLocal8Bit(text.data(), qsizetype(text.size()))));
+    m_window.lName->setText(ShownName(text));
 }
 
 void WindowView::SetDateLine(const std::string& text)

@@ -1,6 +1,6 @@
 // How a file-system name is shown: its bytes decoded where they are UTF-8, a visible
-// placeholder for every byte that is not, and control characters as their pictures, so a name
-// stays on one line and no byte vanishes without a trace.
+// placeholder for every byte that is not, and control characters as that placeholder too, so
+// a name stays on one line and no byte vanishes without a trace.
 #include "ui/ShownName.h"
 
 #include <QtTest>
@@ -22,8 +22,8 @@ private Q_SLOTS:
         QTest::newRow("a cut sequence, one placeholder per byte")
             << QByteArray("x\xe2\x82") << "x\uFFFD\uFFFD";
         QTest::newRow("an overlong form") << QByteArray("\xc0\xaf") << "\uFFFD\uFFFD";
-        QTest::newRow("a newline") << QByteArray("two\nlines.bin") << "two\u240Alines.bin";
-        QTest::newRow("a tab and delete") << QByteArray("\t\x7f") << "\u2409\u2421";
+        QTest::newRow("a newline") << QByteArray("two\nlines.bin") << "two\uFFFDlines.bin";
+        QTest::newRow("a tab and delete") << QByteArray("\t\x7f") << "\uFFFD\uFFFD";
         QTest::newRow("empty") << QByteArray() << "";
     }
     void shownName()

@@ -1,6 +1,7 @@
 // The open dialog as a user meets it under X: what it lists (every name, also one that is not
 // UTF-8), how a typed name, folder or wildcard pattern is taken, that the chosen path comes
 // back byte for byte, and that using it leaves the home folder as it was.
+#include "tests/support/DialogInput.h"
 #include "tests/support/ModalWatcher.h"
 
 #include "ui/Application.h"
@@ -55,27 +56,13 @@ QListWidgetItem* ListedItem(QWidget* dialog, const QString& text)
     return found.size() == 1 ? found.first() : nullptr;
 }
 
-// Types into the file-name field as a user would (with the focus), then presses Enter.
-void TypeName(QWidget* dialog, const QString& text)
-{
-    QLineEdit* edit = NameEdit(dialog);
-    QVERIFY(edit);
-    dialog->activateWindow();
-    edit->setFocus();
-    QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 3000));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 // One user step in the dialog: "type:TEXT" (then Enter), "enter" (Enter on the field as it
 // is), "click:NAME" or "double:NAME" on a listed name.
 void Step(QWidget* dialog, const QString& step)
 {
     const QString arg = step.section(QLatin1Char(':'), 1);
     if (step.startsWith(QLatin1String("type:"))) {
-        TypeName(dialog, arg);
+        testsupport::TypeIntoOpenDialog(dialog, arg);
     } else if (step == QLatin1String("enter")) {
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
@@ -242,7 +229,7 @@ private Q_SLOTS:
         bool stayedOpen = false;
         QStringList listed;
         const bool accepted = Run(dialog, [&](QWidget* modal) {
-            TypeName(modal, pattern);
+            testsupport::TypeIntoOpenDialog(modal, pattern);
             QTest::qWait(50);
             stayedOpen = modal->isVisible();
             listed = Listed(modal);

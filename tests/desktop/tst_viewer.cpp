@@ -2,6 +2,7 @@
 // generated clips, and the PulseAudio null sink to hear what plays. Checks happen while a
 // clip plays (from timers, since the playback loop runs the events) and after it.
 #include "tests/support/ClipMaker.h"
+#include "tests/support/DialogInput.h"
 #include "tests/support/EnvironmentOverride.h"
 #include "tests/support/ModalWatcher.h"
 #include "tests/support/ToneProbe.h"
@@ -101,21 +102,6 @@ bool Near(QColor a, QColor b)
 QWidget* AsOpenDialog(QWidget* modal)
 {
     return modal->objectName() == QLatin1String("dlgOpenMedia") ? modal : nullptr;
-}
-
-// Types a name into the open dialog's file-name field as a user would (with the focus), then
-// presses Enter.
-void TypeIntoFileDialog(QWidget* dialog, const QString& text)
-{
-    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(edit);
-    dialog->activateWindow();
-    edit->setFocus();
-    QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }, 3000));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 } // namespace
@@ -374,7 +360,7 @@ private Q_SLOTS:
                 return;
             }
             title = dialog->windowTitle();
-            TypeIntoFileDialog(dialog, Clip("d.bin"));
+            testsupport::TypeIntoOpenDialog(dialog, Clip("d.bin"));
         };
         QTimer::singleShot(600, &form, [&] { form.SpeedButton4->click(); });
         QElapsedTimer clock;
@@ -414,7 +400,7 @@ private Q_SLOTS:
                 if (cancel)
                     QTest::keyClick(dialog, Qt::Key_Escape);
                 else
-                    TypeIntoFileDialog(dialog, Clip("zz.bin"));
+                    testsupport::TypeIntoOpenDialog(dialog, Clip("zz.bin"));
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal))

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/VideoDevice.h"
 #include "playback/PlaybackFlags.h"
+#include "ui/ClipDrop.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/SkinAssets.h"
@@ -12,6 +13,8 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -19,6 +22,8 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
+
+#include <memory>
 
 namespace ui {
 
@@ -103,6 +108,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
     setWindowTitle(QString::fromLatin1(layout::Caption));
     setFixedSize(layout::Form);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -236,6 +242,33 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData() && CarriesAddresses(*event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData())
+        return;
+    event->acceptProposedAction();
+    // Handled from the event loop, so the dragging program hears at once that the drop is
+    // done instead of waiting for the whole playback.
+    auto dropped = std::make_shared<QMimeData>();
+    dropped->setUrls(event->mimeData()->urls());
+    QTimer::singleShot(0, this, [this, dropped] { Guard([&] { FormDrop(*dropped); }); });
+}
+
+void TfrmMain::FormDrop(const QMimeData& dropped)
+{
+    const ClipDrop drop = ReadClipDrop(dropped);
+    if (!drop.refusal.empty())
+        ui::ShowMessage(drop.refusal);
+    else
+        m_commands.OpenDroppedFile(drop.path);
 }
 
 } // namespace ui

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QLabel;
+class QMimeData;
 class QToolButton;
 
 namespace platform {
@@ -46,6 +47,9 @@ public:
     void SpeedButton1Click() { m_commands.SpeedButton1Click(); }
     void Timer1Timer() { m_commands.Timer1Timer(); }
     void TVClick();
+    // A drop onto the window: one local clip file acts as Open with that file; anything else
+    // that carries addresses shows why it is refused and changes nothing.
+    void FormDrop(const QMimeData& dropped);
 
     void PrepareFileList(const std::string& FileName);
     void PlayFile(int32_t Index) { m_commands.PlayFile(Index); }
@@ -70,6 +74,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QToolButton* MakeButton(const layout::Button& placement, const QString& name);

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -56,6 +57,14 @@ private:
     {
         const std::string open = "open " + Clip(name).toStdString();
         return int(std::count(m_media->log.begin(), m_media->log.end(), open));
+    }
+
+    // A drop of these addresses onto the window, handed to its drop handler.
+    static void Drop(ui::TfrmMain& form, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        ui::Guard([&] { form.FormDrop(data); });
     }
 
     static void Later(int ms, std::function<void()> action)
@@ -425,6 +434,68 @@ private Q_SLOTS:
     }
 
     // The buttons and text lines of a playback are on the screen before its set-up.
+    // A dropped local clip is opened as if chosen with Open: its folder is listed and it plays.
+    void dropOpensTheClip()
+    {
+        ui::TfrmMain& form = Start({ });
+        Drop(form, { QUrl::fromLocalFile(Clip("d.bin")) });
+        QTRY_COMPARE(Opened("d.bin"), 1);
+        QCOMPARE(form.Position.FCurrentIndex, 3);
+        QCOMPARE(form.Position.FLastIndex, 4);
+    }
+
+    // While a clip plays, a drop stops it; the dropped clip plays once that playback has
+    // ended, not nested inside it.
+    void dropWhilePlaying()
+    {
+        m_media->defaultClip.frames = 300;
+        ui::TfrmMain& form = Start({ Clip("a.bin") });
+        form.Timer1.stop();
+        int depthSeen = 0;
+        Later(100, [&] {
+            Drop(form, { QUrl::fromLocalFile(Clip("e.bin")) });
+            Later(100, [&] { depthSeen = playback::IsPlaying ? 1 : 0; });
+        });
+        Later(1500, [&] { QTest::keyClick(&form, Qt::Key_Escape); });
+        form.PlayFile(0);
+        QCOMPARE(Opened("a.bin"), 1);
+        QCOMPARE(Opened("e.bin"), 1);
+        QCOMPARE(form.Position.FCurrentIndex, 4);
+        QCOMPARE(depthSeen, 1);
+        QVERIFY(form.isVisible());
+    }
+
+    // A folder, several files or a remote address: a message, and nothing changes.
+    void refusedDrop_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("two files")
+            << QList<QUrl> { QUrl::fromLocalFile(Clip("a.bin")), QUrl::fromLocalFile(Clip("b.bin")) }
+            << QStringLiteral("Drop one clip file at a time.");
+        QTest::newRow("a folder") << QList<QUrl> { QUrl::fromLocalFile(m_dir.path()) }
+                                  << QStringLiteral("A folder cannot be played: drop a clip file.");
+        QTest::newRow("a remote address")
+            << QList<QUrl> { QUrl(QStringLiteral("https://example.org/a.bin")) }
+            << QStringLiteral("Only clip files on this computer can be played: "
+                              "https://example.org/a.bin");
+    }
+    void refusedDrop()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, message);
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        ModalWatcher watcher;
+        Drop(form, urls);
+        QTRY_COMPARE(watcher.seen.count, 1);
+        QCOMPARE(watcher.seen.text, message);
+        QCOMPARE(watcher.seen.icon, QMessageBox::NoIcon);
+        QVERIFY(m_media->log.empty());
+        QCOMPARE(form.Position.FCurrentIndex, 2);
+        QCOMPARE(QDir::currentPath(), m_dir.path());
+    }
+
     void stepButtonsOnScreen()
     {
         ui::TfrmMain& form = Start({ Clip("b.bin") });

@@ -1,0 +1,28 @@
+#include "ui/ClipDrop.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace ui {
+
+bool CarriesAddresses(const QMimeData& data) { return data.hasUrls() && !data.urls().isEmpty(); }
+
+ClipDrop ReadClipDrop(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1)
+        return { { }, "Drop one clip file at a time." };
+    const QUrl& url = urls.front();
+    if (!url.isLocalFile())
+        return { { }, "Only clip files on this computer can be played: " +
+                          url.toDisplayString().toStdString() };
+    const QString local = url.toLocalFile();
+    if (QFileInfo(local).isDir())
+        return { { }, "A folder cannot be played: drop a clip file." };
+    const QByteArray bytes = QFile::encodeName(local);
+    return { std::string(bytes.constData(), size_t(bytes.size())), { } };
+}
+
+} // namespace ui

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+class QMimeData;
+
+namespace ui {
+
+// What a drop onto the window asks for: one local clip file to open (path: the file system's
+// bytes), or a refusal with the message that says why (nothing changes then).
+struct ClipDrop {
+    std::string path;    // set when the drop is one local file
+    std::string refusal; // set when it is anything else that carries addresses
+};
+
+// Whether the data carries addresses at all (only then is a drag accepted).
+bool CarriesAddresses(const QMimeData& data);
+
+ClipDrop ReadClipDrop(const QMimeData& data);
+
+} // namespace ui

@@ -37,11 +37,16 @@ void Commands::OpenDroppedFile(const std::string& path)
     OpenChosenFile(path);
 }
 
-void Commands::OpenChosenFile(const std::string& path)
+void Commands::PrepareChosenFile(const std::string& path)
 {
     m_view.RepaintNow();
     PrepareFileList(m_list, m_position, m_timer, path);
     m_timer.Disarm(); // the clip plays now, not again when the armed timer ticks
+}
+
+void Commands::OpenChosenFile(const std::string& path)
+{
+    PrepareChosenFile(path);
     PlayFile(m_position.FCurrentIndex);
 }
 
@@ -96,10 +101,7 @@ void Commands::PlayFile(int32_t index)
         }
         if (!outermost || !m_openAfterPlayback)
             return;
-        const std::string path = *std::exchange(m_openAfterPlayback, std::nullopt);
-        m_view.RepaintNow();
-        PrepareFileList(m_list, m_position, m_timer, path);
-        m_timer.Disarm();
+        PrepareChosenFile(*std::exchange(m_openAfterPlayback, std::nullopt));
         index = m_position.FCurrentIndex;
     }
 }

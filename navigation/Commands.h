@@ -59,6 +59,8 @@ public:
 
 private:
     void Step(int32_t delta);
+    // Repaint, fill the folder list for path, disarm the start timer.
+    void PrepareChosenFile(const std::string& path);
     void OpenChosenFile(const std::string& path);
 
     playback::PlaybackView& m_view;

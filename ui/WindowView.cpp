@@ -11,6 +11,11 @@
 
 namespace ui {
 
+WindowView::WindowView(TfrmMain& window)
+    : m_window(window), m_awake(QStringLiteral(REELMOND_APP_ID))
+{
+}
+
 void WindowView::SetStepButtons(playback::Visibility previous, playback::Visibility next)
 {
     m_window.SpeedButton1->setVisible(previous == playback::Visibility::Shown);
@@ -29,7 +34,28 @@ void WindowView::SetDateLine(const std::string& text)
 
 void WindowView::RepaintNow() { m_window.repaint(); }
 
-void WindowView::ShowMessage(const std::string& text) { ui::ShowMessage(text); }
+void WindowView::ShowMessage(const std::string& text)
+{
+    m_awake.Release();
+    ui::ShowMessage(text);
+    // A playback nested in the box may have ended the playing meanwhile.
+    if (m_playing)
+        KeepAwake();
+}
+
+void WindowView::ClipStarted()
+{
+    m_playing = true;
+    KeepAwake();
+}
+
+void WindowView::ClipFinished()
+{
+    m_playing = false;
+    m_awake.Release();
+}
+
+void WindowView::KeepAwake() { m_awake.Hold(QStringLiteral("Playing a clip")); }
 
 void WindowView::Close() { m_window.close(); }
 

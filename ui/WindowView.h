@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScreenSaverInhibit.h"
 #include "playback/PlaybackView.h"
 
 namespace ui {
@@ -7,23 +8,32 @@ namespace ui {
 class TfrmMain;
 
 // The main window as a playback sees it: the step buttons, the two text lines, the video area,
-// the message box, the close and the event pump.
+// the message box, the close and the event pump. While a clip plays it keeps the screen awake.
 class WindowView final : public playback::PlaybackView {
 public:
-    explicit WindowView(TfrmMain& window) : m_window(window) { }
+    explicit WindowView(TfrmMain& window);
 
     void SetStepButtons(playback::Visibility previous, playback::Visibility next) override;
     void SetNameLine(const std::string& text) override;
     void SetDateLine(const std::string& text) override;
     void RepaintNow() override;
+    // While the box waits for the user no picture moves: the screen may sleep meanwhile.
     void ShowMessage(const std::string& text) override;
+    void ClipStarted() override;
+    void ClipFinished() override;
     void Close() override;
     void ProcessEvents() override;
     QSize VideoAreaSize() const override;
     void PaintFrame(const QImage& frame) override;
 
 private:
+    void KeepAwake();
+
     TfrmMain& m_window;
+    platform::ScreenSaverInhibit m_awake;
+    // Whether a clip plays. Nested playbacks need no count: the outer level a nested one
+    // interrupts never plays again, so the first ClipFinished ends the playing.
+    bool m_playing = false;
 };
 
 } // namespace ui

@@ -31,7 +31,7 @@ check_eq "Section" video "$(field Section)"
 
 # Depends as a list of package names, alternatives included, versions left out.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libgstreamer1.0-0 \
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libgstreamer1.0-0 \
         libgstreamer-plugins-base1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
         gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav; do
     check "Depends names $package" grep -qx "$package" <<<"$depends"

@@ -17,12 +17,14 @@
 #include "ui/VideoArea.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -65,6 +67,35 @@ private:
         QMimeData data;
         data.setUrls(urls);
         ui::Guard([&] { form.FormDrop(data); });
+    }
+
+    // A drag over the middle of the video area that ends there, delivered to the window as the
+    // platform's drag and drop delivers it: enter, move, and the drop only when the move was
+    // accepted. Returns whether the window took it.
+    static bool DragAndDrop(ui::TfrmMain& form, const QMimeData& data)
+    {
+        QWindow* window = form.windowHandle();
+        const QPoint over = form.TV->mapTo(&form, form.TV->rect().center());
+        const Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction;
+        QDragEnterEvent enter(over, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(over, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        if (enter.isAccepted() && enter.dropAction() != Qt::IgnoreAction) {
+            move.setDropAction(enter.dropAction());
+            move.accept();
+        } else {
+            move.ignore();
+        }
+        QCoreApplication::sendEvent(window, &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(window, &leave);
+            return false;
+        }
+        QDropEvent drop(over, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QCoreApplication::sendEvent(window, &drop);
+        return drop.isAccepted();
     }
 
     static void Later(int ms, std::function<void()> action)
@@ -463,6 +494,53 @@ private Q_SLOTS:
         QCOMPARE(form.Position.FCurrentIndex, 4);
         QCOMPARE(depthSeen, 1);
         QVERIFY(form.isVisible());
+    }
+
+    // The window's own drag handling, pointer over the video area: a drag that carries
+    // addresses is taken; one local file then plays, anything else gets its message. A drag
+    // without addresses is refused before the drop. Nothing changes unless a clip plays.
+    void dragOntoTheWindow_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("played");
+        QTest::newRow("one local clip") << QList<QUrl> { QUrl::fromLocalFile(Clip("d.bin")) }
+                                        << true << "" << "d.bin";
+        QTest::newRow("text without addresses") << QList<QUrl> { } << false << "" << "";
+        QTest::newRow("two files")
+            << QList<QUrl> { QUrl::fromLocalFile(Clip("a.bin")), QUrl::fromLocalFile(Clip("b.bin")) }
+            << true << "Drop one clip file at a time." << "";
+    }
+    void dragOntoTheWindow()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(bool, taken);
+        QFETCH(QString, message);
+        QFETCH(QString, played);
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        ModalWatcher watcher;
+        QMimeData data;
+        data.setText(QStringLiteral("a.bin"));
+        if (!urls.isEmpty())
+            data.setUrls(urls);
+        QCOMPARE(DragAndDrop(form, data), taken);
+        // A drop taken is handled once the dragging program has its answer.
+        if (!played.isEmpty()) {
+            QTRY_COMPARE(Opened(played.toLatin1().constData()), 1);
+            QTRY_VERIFY(!playback::IsPlaying);
+            QCOMPARE(form.lName->text(), "4 / 5 : " + played);
+        } else {
+            if (!message.isEmpty())
+                QTRY_COMPARE(watcher.seen.count, 1);
+            QCoreApplication::processEvents();
+            QVERIFY(m_media->log.empty());
+            QCOMPARE(form.Position.FCurrentIndex, 2);
+            QCOMPARE(QDir::currentPath(), m_dir.path());
+        }
+        QCOMPARE(watcher.seen.count, message.isEmpty() ? 0 : 1);
+        QCOMPARE(watcher.seen.text, message);
     }
 
     // A folder, several files or a remote address: a message, and nothing changes.

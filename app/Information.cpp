@@ -24,6 +24,10 @@ Keys and mouse:
   +, -           Next, Previous
   drag           moves the set by its housing; it is kept on the primary display
   click          on the screen shows the viewer's name and version
+  drop           a clip file dropped onto the window plays as if chosen by Open
+
+While a clip plays, the screen saver and display blanking are held off (through the
+desktop's org.freedesktop.ScreenSaver service, when there is one).
 
 The viewer keeps no settings and writes no files. It always ends with exit code 0.
 )";

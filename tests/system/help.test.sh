@@ -22,6 +22,10 @@ check_eq "--help: exit code" 0 "$rc"
 check_eq "--help: first line" "Usage: reelmond [--] [CLIP]" "$(head -n1 <<<"$out")"
 check "--help: names --version" grep -q -- '^  --version ' <<<"$out"
 check "--help: names --" grep -q -- '^  -- ' <<<"$out"
+check "--help: names Esc" grep -q -- '^  Esc ' <<<"$out"
+check "--help: names + and -" grep -q -- '^  +, - ' <<<"$out"
+check "--help: tells of dropping a clip onto the window" \
+    grep -q -- '^  drop  *a clip file dropped onto the window' <<<"$out"
 check_eq "--help: nothing on standard error" "" "$err"
 
 run_bare --version
@@ -36,6 +40,7 @@ if [ -r "$man_page" ]; then
     check "manual page: titled REELMOND, section 1" grep -q '^\.TH REELMOND "1"' <<<"$man_text"
     check "manual page: carries the version" grep -q 'reelmond 1\.2' <<<"$man_text"
     check "manual page: describes --help" grep -q -- '\\-\\-help' <<<"$man_text"
+    check "manual page: tells of dropping a clip" grep -q 'dropped onto the window' <<<"$man_text"
     check "manual page: renders without warnings" \
         test -z "$(zcat "$man_page" | groff -man -Tutf8 -ww -z 2>&1)"
 else

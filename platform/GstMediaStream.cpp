@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/FrameScaler.h"
 #include "platform/GstDecoderChoice.h"
 #include "platform/GstPtr.h"
 #include "platform/VideoDevice.h"
@@ -12,6 +13,8 @@
 
 #include <QtCore/QDebug>
 
+#include <optional>
+
 namespace platform {
 
 namespace {
@@ -20,8 +23,6 @@ namespace {
 constexpr guint PlayVideo = 0x1;
 constexpr guint PlayAudio = 0x2;
 constexpr guint PlayNativeVideo = 0x40; // our own converter in the video sink, no second one
-// videoscale's GstVideoScaleMethod.
-constexpr gint ScaleNearest = 0;
 
 // Bounds on every wait, so that a wedged pipeline cannot freeze the window for good. The
 // preroll covers a sound server that takes ~2 s to open a stream.
@@ -44,21 +45,6 @@ std::string StandardText(GQuark domain, gint code)
 {
     throw EOleSysError(code, text);
 }
-
-// A decoded frame handed out as a QImage: the buffer stays mapped and the sample referenced
-// until the last copy of the image is gone.
-struct HeldFrame {
-    gst::SamplePtr sample;
-    GstVideoFrame frame { };
-    bool mapped = false;
-
-    ~HeldFrame()
-    {
-        if (mapped)
-            gst_video_frame_unmap(&frame);
-    }
-    static void Release(void* held) { delete static_cast<HeldFrame*>(held); }
-};
 
 class GstMediaStream final : public MediaStream {
 public:
@@ -86,12 +72,13 @@ private:
     // Drains the bus; true when it held an error (its text then in m_error).
     bool BusHasError();
     std::string PopErrorText();
-    QImage WrapFrame(gst::SamplePtr sample);
+    QImage StretchFrame(const gst::SamplePtr& sample);
 
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
     QSize m_frameSize;
+    std::optional<FrameScaler> m_scaler;
     GstVideoInfo m_videoInfo { };
     gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
     State m_state = State::Created;
@@ -125,29 +112,16 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     if (frameSize.isEmpty())
         Throw(media_error::BadFrameSize, "");
 
-    // Scaled first, in the decoder's own format (planar YUV, 12 bits a pixel), then converted
-    // to the window's byte order at the area's size, on the converter's fast path. For HD
-    // sources this costs a fraction of converting and scaling in one pass. The caps fix the
-    // size but not the pixel aspect ratio, so the frame is stretched over the whole area,
-    // never letterboxed.
+    // The decoder's pictures come as they are, in planar YUV, and are stretched over the whole
+    // area (never letterboxed) and converted to the window's byte order in one pass over the
+    // area's pixels (FrameScaler). videoconvert only acts for a decoder with another format.
     auto bin = gst::SinkFloating(gst_bin_new("video-out"));
-    auto scale = gst::SinkFloating(gst_element_factory_make("videoscale", nullptr));
-    auto sized = gst::SinkFloating(gst_element_factory_make("capsfilter", nullptr));
     auto convert = gst::SinkFloating(gst_element_factory_make("videoconvert", nullptr));
     auto appsink = gst::SinkFloating(gst_element_factory_make("appsink", nullptr));
-    if (!bin || !scale || !sized || !convert || !appsink)
+    if (!bin || !convert || !appsink)
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
 
-    // Nearest neighbour: the stretch neither blurs nor interpolates, as the platform's plain
-    // stretch does, and costs less than bilinear.
-    g_object_set(scale.get(), "method", ScaleNearest, nullptr);
-
-    gst::CapsPtr size(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, frameSize.width(),
-                                          "height", G_TYPE_INT, frameSize.height(), nullptr));
-    g_object_set(sized.get(), "caps", size.get(), nullptr);
-    gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width",
-                                          G_TYPE_INT, frameSize.width(), "height", G_TYPE_INT,
-                                          frameSize.height(), nullptr));
+    gst::CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
     auto* sink = GST_APP_SINK(appsink.get());
     gst_app_sink_set_caps(sink, caps.get());
     // One frame queued: a paused pipeline must not decode ahead (an unlimited queue filled
@@ -160,11 +134,10 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), MaxLateness);
     gst_base_sink_set_qos_enabled(GST_BASE_SINK(sink), TRUE);
 
-    gst_bin_add_many(GST_BIN(bin.get()), scale.get(), sized.get(), convert.get(), appsink.get(),
-                     nullptr);
-    if (!gst_element_link_many(scale.get(), sized.get(), convert.get(), appsink.get(), nullptr))
+    gst_bin_add_many(GST_BIN(bin.get()), convert.get(), appsink.get(), nullptr);
+    if (!gst_element_link(convert.get(), appsink.get()))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
-    gst::PadPtr target(gst_element_get_static_pad(scale.get(), "sink"));
+    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"));
     if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get())))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
 
@@ -172,6 +145,7 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst::SteerDecoders(m_pipeline.get(), frameSize);
     m_appsink = std::move(appsink);
     m_frameSize = frameSize;
+    m_scaler.emplace(frameSize);
 }
 
 void GstMediaStream::AddAudioStream()
@@ -297,9 +271,7 @@ void GstMediaStream::PrepareVideo()
     gst::PadPtr pad(gst_element_get_static_pad(m_appsink.get(), "sink"));
     gst::CapsPtr caps(gst_pad_get_current_caps(pad.get()));
     if (!caps || !gst_video_info_from_caps(&m_videoInfo, caps.get())
-        || GST_VIDEO_INFO_FORMAT(&m_videoInfo) != GST_VIDEO_FORMAT_BGRx
-        || GST_VIDEO_INFO_WIDTH(&m_videoInfo) != m_frameSize.width()
-        || GST_VIDEO_INFO_HEIGHT(&m_videoInfo) != m_frameSize.height())
+        || GST_VIDEO_INFO_FORMAT(&m_videoInfo) != GST_VIDEO_FORMAT_I420)
         Throw(media_error::NotOpened, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
     m_videoCaps = std::move(caps);
     m_state = State::Prepared;
@@ -325,7 +297,7 @@ FrameStatus GstMediaStream::Update()
     }
     auto* sink = GST_APP_SINK(m_appsink.get());
     if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, PullSlice) }) {
-        QImage frame = WrapFrame(std::move(sample));
+        QImage frame = StretchFrame(sample);
         if (!frame.isNull()) {
             m_frame = std::move(frame);
             m_lateSince = 0;
@@ -342,7 +314,7 @@ FrameStatus GstMediaStream::Update()
     return FrameStatus::Ended;
 }
 
-QImage GstMediaStream::WrapFrame(gst::SamplePtr sample)
+QImage GstMediaStream::StretchFrame(const gst::SamplePtr& sample)
 {
     GstCaps* caps = gst_sample_get_caps(sample.get());
     GstBuffer* buffer = gst_sample_get_buffer(sample.get());
@@ -353,19 +325,12 @@ QImage GstMediaStream::WrapFrame(gst::SamplePtr sample)
             return { };
         m_videoCaps.reset(gst_caps_ref(caps));
     }
-
-    auto held = std::make_unique<HeldFrame>();
-    held->sample = std::move(sample);
-    // Maps with the buffer's own stride (its video meta), which need not be width * 4.
-    if (!gst_video_frame_map(&held->frame, &m_videoInfo, buffer, GST_MAP_READ))
+    // Mapped with the buffer's own plane offsets and strides (its video meta).
+    GstVideoFrame frame { };
+    if (!gst_video_frame_map(&frame, &m_videoInfo, buffer, GST_MAP_READ))
         return { };
-    held->mapped = true;
-    QImage image(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&held->frame, 0)),
-                 GST_VIDEO_FRAME_WIDTH(&held->frame), GST_VIDEO_FRAME_HEIGHT(&held->frame),
-                 GST_VIDEO_FRAME_PLANE_STRIDE(&held->frame, 0), QImage::Format_RGB32,
-                 &HeldFrame::Release, held.get());
-    if (!image.isNull())
-        held.release(); // now the image's
+    QImage image = m_scaler->Scale(frame);
+    gst_video_frame_unmap(&frame);
     return image;
 }
 

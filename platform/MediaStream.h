@@ -50,9 +50,9 @@ public:
     // server). After Ended the current frame stays as it was.
     virtual FrameStatus Update() = 0;
 
-    // The current frame (Format_RGB32, frameSize), sharing the decoder's buffer; it stays
-    // valid as long as a copy of the QImage lives, even after the stream is gone.
-    // Null before the first frame.
+    // The current frame (Format_RGB32, frameSize). A copy of the QImage stays as it is while it
+    // lives, even after the stream is gone: later frames go to other buffers. Null before the
+    // first frame.
     virtual QImage CurrentFrame() const = 0;
 
     // Stops the stream (result not tested).

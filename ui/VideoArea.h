@@ -13,8 +13,8 @@ class VideoArea : public QWidget {
 public:
     explicit VideoArea(QWidget* parent);
 
-    // Paints frame at once (synchronously) and keeps it for later repaints; the QImage shares
-    // the decoder's buffer, so no copy is made.
+    // Paints frame at once (synchronously) and keeps it for later repaints; keeping the QImage
+    // shares its buffer, so no copy is made.
     void ShowFrame(const QImage& frame);
     const QImage& Frame() const { return m_frame; }
 

@@ -161,6 +161,8 @@ private Q_SLOTS:
     void quartersLandInPlace_data();
     void quartersLandInPlace();
     void lastFrameOutlivesTheStream();
+    void shownFramesStayAsTheyWere_data();
+    void shownFramesStayAsTheyWere();
     void refusesFilesItCannotPlay_data();
     void refusesFilesItCannotPlay();
     void opensAnyFileName_data();
@@ -349,8 +351,8 @@ void TestMediaStream::quartersLandInPlace()
     QVERIFY2(last.isEmpty(), qPrintable(last));
 }
 
-// The frame handed out shares the decoder's buffer: it stays readable at the clip's end and
-// after the stream is gone (ASan catches a buffer unmapped too early).
+// The frame handed out stays readable at the clip's end and after the stream is gone (ASan
+// catches a buffer freed too early).
 void TestMediaStream::lastFrameOutlivesTheStream()
 {
     const QColor colour(0x60, 0x30, 0x90);
@@ -369,8 +371,52 @@ void TestMediaStream::lastFrameOutlivesTheStream()
 
     const QString mismatch = ColourMismatch(kept, colour);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    kept.setPixel(0, 0, qRgb(1, 2, 3)); // a write detaches from the decoder's buffer
+    kept.setPixel(0, 0, qRgb(1, 2, 3)); // a write detaches from the stream's buffer
     QCOMPARE(kept.pixel(0, 0), qRgb(1, 2, 3));
+}
+
+void TestMediaStream::shownFramesStayAsTheyWere_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("smaller than the area") << QSize(320, 240);
+    QTest::newRow("the area's size") << VideoArea;
+}
+
+// The window keeps the frame it shows (a shallow copy) to repaint it later: the frames that
+// follow must be written elsewhere, or a repaint shows a later, half-written picture.
+void TestMediaStream::shownFramesStayAsTheyWere()
+{
+    QFETCH(QSize, size);
+    ClipOptions options;
+    options.size = size;
+    options.seconds = 1.0;
+    options.picture = Picture::Moving;
+    const QString clip = Clip(QStringLiteral("moving-%1.bin").arg(size.width()), options);
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::Off);
+    QVERIFY(stream);
+    stream->Run();
+
+    QImage shown;    // as the window holds it
+    QImage asShown;  // a deep copy taken when it was shown
+    int frames = 0;
+    int changed = 0; // frames that differ from the one before: the clip does move
+    while (NextFrame(*stream)) {
+        const QImage next = stream->CurrentFrame();
+        if (!shown.isNull()) {
+            QVERIFY2(shown == asShown, qPrintable(QStringLiteral("the frame shown before frame %1 "
+                                                                 "changed under the window")
+                                                      .arg(frames + 1)));
+            changed += next != asShown;
+        }
+        shown = next;
+        asShown = next.copy();
+        ++frames;
+    }
+    stream.reset();
+    QVERIFY2(frames >= 10, qPrintable(QString::number(frames)));
+    QVERIFY2(changed >= frames / 2, qPrintable(QStringLiteral("%1 of %2").arg(changed).arg(frames)));
+    QCOMPARE(shown, asShown);
 }
 
 

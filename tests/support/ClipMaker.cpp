@@ -24,6 +24,16 @@ QString ContainerName(Container container)
     }
     return { };
 }
+
+QString PictureName(Picture picture)
+{
+    switch (picture) {
+    case Picture::Solid: return QStringLiteral("solid");
+    case Picture::Quadrants: return QStringLiteral("quadrants");
+    case Picture::Moving: return QStringLiteral("moving");
+    }
+    return { };
+}
 } // namespace
 
 QString ClipMakerMissing()
@@ -48,8 +58,7 @@ QString MakeClip(const QString& path, const ClipOptions& options)
         QStringLiteral("--tone"), QString::number(options.toneHz),
         QStringLiteral("--rate"), options.rate,
         QStringLiteral("--container"), ContainerName(options.container),
-        QStringLiteral("--picture"),
-        options.picture == Picture::Quadrants ? QStringLiteral("quadrants") : QStringLiteral("solid"),
+        QStringLiteral("--picture"), PictureName(options.picture),
         QStringLiteral("--"), path,
     };
     QProcess maker;

@@ -10,7 +10,8 @@ namespace testsupport {
 enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };
 // Solid: the colour over the whole frame. Quadrants: four quarters, clockwise from the top
 // left QuadrantColours (the colour option is not used), to see where the picture lands.
-enum class Picture { Solid, Quadrants };
+// Moving: a test pattern that changes from frame to frame.
+enum class Picture { Solid, Quadrants, Moving };
 inline constexpr unsigned QuadrantColours[4] = { 0xc02020, 0x20c020, 0xc0c0c0, 0x2020c0 };
 
 struct ClipOptions {

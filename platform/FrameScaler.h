@@ -1,0 +1,34 @@
+#pragma once
+
+#include <gst/video/video.h>
+
+#include <QImage>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size, nearest
+// neighbour, converting to RGB with the picture's own colour matrix. Frames are written into a
+// small set of reused images: one still held elsewhere (the window keeps the frame it shows)
+// is never written to.
+class FrameScaler {
+public:
+    explicit FrameScaler(QSize size);
+
+    // The picture stretched over size; null when frame is not I420 or size is empty.
+    QImage Scale(const GstVideoFrame& frame);
+
+private:
+    QImage& FreeImage();
+
+    QSize m_size;
+    std::vector<uint8_t> m_planes; // Y, U, V at m_size, for pictures much larger than it
+    std::vector<uint8_t> m_rgb;    // RGB at the picture's size, for the others
+    QImage m_images[2];
+    int m_last = 0;
+};
+
+} // namespace platform

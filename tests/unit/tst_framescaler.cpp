@@ -1,0 +1,168 @@
+// Decoded pictures stretched over the video area: each quarter lands on its quarter whatever
+// the picture's size, in the colours of the picture's own matrix and range.
+#include "platform/FrameScaler.h"
+
+#include <QtTest>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr QSize Area(704, 480);
+
+struct Yuv {
+    int y, u, v;
+};
+// Clockwise from the top left; distinct enough that a swapped plane or a mirrored quarter
+// shows.
+constexpr std::array<Yuv, 4> Quarters { { { 81, 90, 240 }, { 145, 54, 34 }, { 41, 240, 110 },
+                                          { 180, 128, 128 } } };
+
+enum class Matrix { Bt601, Bt709, Bt601Full };
+
+QRgb Expected(Yuv c, Matrix matrix)
+{
+    const double u = c.u - 128.0, v = c.v - 128.0;
+    double y = c.y, r = 0, g = 0, b = 0;
+    switch (matrix) {
+    case Matrix::Bt601:
+        y = 1.164 * (c.y - 16);
+        r = y + 1.596 * v, g = y - 0.392 * u - 0.813 * v, b = y + 2.017 * u;
+        break;
+    case Matrix::Bt709:
+        y = 1.164 * (c.y - 16);
+        r = y + 1.793 * v, g = y - 0.213 * u - 0.533 * v, b = y + 2.112 * u;
+        break;
+    case Matrix::Bt601Full:
+        r = y + 1.402 * v, g = y - 0.344 * u - 0.714 * v, b = y + 1.772 * u;
+        break;
+    }
+    const auto clamp = [](double value) { return int(std::lround(std::clamp(value, 0.0, 255.0))); };
+    return qRgb(clamp(r), clamp(g), clamp(b));
+}
+
+// An I420 buffer of size, each quarter of it one colour of Quarters.
+struct Picture {
+    GstVideoInfo info { };
+    GstBuffer* buffer = nullptr;
+    GstVideoFrame frame { };
+
+    Picture(QSize size, Matrix matrix, GstVideoFormat format = GST_VIDEO_FORMAT_I420)
+    {
+        gst_video_info_set_format(&info, format, guint(size.width()), guint(size.height()));
+        info.colorimetry.matrix = matrix == Matrix::Bt709 ? GST_VIDEO_COLOR_MATRIX_BT709
+                                                          : GST_VIDEO_COLOR_MATRIX_BT601;
+        info.colorimetry.range = matrix == Matrix::Bt601Full ? GST_VIDEO_COLOR_RANGE_0_255
+                                                             : GST_VIDEO_COLOR_RANGE_16_235;
+        buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+        gst_video_frame_map(&frame, &info, buffer, GST_MAP_READWRITE);
+        for (guint component = 0; component < GST_VIDEO_FRAME_N_COMPONENTS(&frame); ++component) {
+            auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, component));
+            const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
+            const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
+            const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const bool right = x >= width / 2, bottom = y >= height / 2;
+                    const Yuv& c = Quarters[size_t(bottom ? (right ? 2 : 3) : (right ? 1 : 0))];
+                    data[y * stride + x] = uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                }
+            }
+        }
+    }
+    ~Picture()
+    {
+        gst_video_frame_unmap(&frame);
+        gst_buffer_unref(buffer);
+    }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+};
+
+// The first pixel around the middle of each quarter of image that is off its colour, or empty.
+QString QuarterMismatch(const QImage& image, Matrix matrix)
+{
+    if (image.size() != Area || image.format() != QImage::Format_RGB32)
+        return QStringLiteral("image %1x%2, format %3").arg(image.width()).arg(image.height()).arg(image.format());
+    const std::array<QPoint, 4> middles { QPoint(Area.width() / 4, Area.height() / 4),
+                                          QPoint(Area.width() * 3 / 4, Area.height() / 4),
+                                          QPoint(Area.width() * 3 / 4, Area.height() * 3 / 4),
+                                          QPoint(Area.width() / 4, Area.height() * 3 / 4) };
+    for (size_t quarter = 0; quarter < 4; ++quarter) {
+        const QRgb want = Expected(Quarters[quarter], matrix);
+        for (int dy = -20; dy <= 20; dy += 10) {
+            for (int dx = -20; dx <= 20; dx += 10) {
+                const QPoint at = middles[quarter] + QPoint(dx, dy);
+                const QRgb got = image.pixel(at);
+                if (std::abs(qRed(got) - qRed(want)) > 3 || std::abs(qGreen(got) - qGreen(want)) > 3
+                    || std::abs(qBlue(got) - qBlue(want)) > 3)
+                    return QStringLiteral("quarter %1 at %2,%3: %4, expected %5")
+                        .arg(quarter).arg(at.x()).arg(at.y())
+                        .arg(QColor(got).name(), QColor(want).name());
+            }
+        }
+    }
+    return { };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Matrix)
+
+class TestFrameScaler : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { gst_init(nullptr, nullptr); }
+
+    void quartersLandInTheirColours_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Matrix>("matrix");
+        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601;
+        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601;
+        QTest::newRow("the area's own size") << Area << Matrix::Bt601;
+        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709;
+        QTest::newRow("720p, shrunk before conversion") << QSize(1280, 720) << Matrix::Bt709;
+        QTest::newRow("HD, shrunk before conversion") << QSize(1920, 1080) << Matrix::Bt709;
+        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full;
+        QTest::newRow("full range, shrunk before conversion") << QSize(1920, 1080)
+                                                              << Matrix::Bt601Full;
+    }
+    void quartersLandInTheirColours()
+    {
+        QFETCH(QSize, size);
+        QFETCH(Matrix, matrix);
+        Picture picture(size, matrix);
+        platform::FrameScaler scaler(Area);
+        const QImage image = scaler.Scale(picture.frame);
+        const QString mismatch = QuarterMismatch(image, matrix);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // The window keeps the frame it shows; the next one must not change it.
+    void aFrameKeptStaysAsItWas()
+    {
+        Picture first(QSize(720, 576), Matrix::Bt601);
+        Picture second(QSize(720, 576), Matrix::Bt709); // other colours from the same bytes
+        platform::FrameScaler scaler(Area);
+        const QImage kept = scaler.Scale(first.frame);
+        const QImage asKept = kept.copy();
+        for (int turn = 0; turn < 3; ++turn) {
+            const QImage next = scaler.Scale(second.frame);
+            QVERIFY(QuarterMismatch(next, Matrix::Bt709).isEmpty());
+        }
+        QCOMPARE(kept, asKept);
+    }
+
+    void otherFormatsGiveNoFrame()
+    {
+        Picture picture(QSize(720, 576), Matrix::Bt601, GST_VIDEO_FORMAT_NV12);
+        platform::FrameScaler scaler(Area);
+        QVERIFY(scaler.Scale(picture.frame).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrameScaler)
+#include "tst_framescaler.moc"

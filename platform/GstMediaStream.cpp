@@ -41,6 +41,11 @@ std::string StandardText(GQuark domain, gint code)
     return MediaErrorText(text.get());
 }
 
+void StopPipeline(GstElement* pipeline, gpointer)
+{
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+}
+
 [[noreturn]] void Throw(int32_t code, const std::string& text)
 {
     throw EOleSysError(code, text);
@@ -77,6 +82,7 @@ private:
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
+    gst::ElementPtr m_audioSink;
     QSize m_frameSize;
     std::optional<FrameScaler> m_scaler;
     GstVideoInfo m_videoInfo { };
@@ -86,6 +92,9 @@ private:
     bool m_missingPlugin = false;
     std::string m_error;
     QImage m_frame;
+    // The first frame, from the preroll; kept until the clock brings it, to know it again.
+    gst::SamplePtr m_preroll;
+    bool m_prerollShown = false;
 };
 
 GstMediaStream::GstMediaStream()
@@ -101,8 +110,14 @@ GstMediaStream::GstMediaStream()
 
 GstMediaStream::~GstMediaStream()
 {
-    // State NULL first: it joins the streaming threads before the references go.
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    // The pipeline goes down to NULL, which joins its streaming threads, on GStreamer's own
+    // thread pool, which holds a reference until then: a clip that interrupts this one need
+    // not wait the ~8 ms that takes (stopping the threads, closing the sound stream).
+    gst_element_call_async(m_pipeline.get(), StopPipeline, nullptr, nullptr);
+    // A sink the pipeline never took in (the open failed before) is this object's to bring
+    // down; one inside goes down with the pipeline.
+    if (m_audioSink && !GST_OBJECT_PARENT(m_audioSink.get()))
+        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
 }
 
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
@@ -165,11 +180,14 @@ void GstMediaStream::AddAudioStream()
                 && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") != 0;
         }
     }
-    // Back to NULL: the pipeline brings it up again with everything else (an element left in
-    // READY must not be disposed).
-    gst_element_set_state(probe.get(), GST_STATE_NULL);
-    if (!usable)
+    if (!usable) {
+        gst_element_set_state(probe.get(), GST_STATE_NULL); // never disposed in READY
         Throw(media_error::NoAudioOutput, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE));
+    }
+    // Left in READY, connected to the sound server: the pipeline takes it on from there
+    // instead of connecting a second time. The destructor brings it down should the pipeline
+    // never have taken it in.
+    m_audioSink.reset(GST_ELEMENT(gst_object_ref(probe.get())));
 
     guint flags = 0;
     g_object_get(m_pipeline.get(), "flags", &flags, nullptr);
@@ -199,6 +217,9 @@ void GstMediaStream::OpenFile(const std::string& path)
 
     WaitForPreroll();
     CheckVideo();
+    // A clip without sound never takes the sink in: its connection goes now.
+    if (m_audioSink && !GST_OBJECT_PARENT(m_audioSink.get()))
+        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
     m_state = State::Opened;
 }
 
@@ -251,7 +272,8 @@ void GstMediaStream::CheckVideo()
     gst::SamplePtr preroll;
     if (videoStreams > 0)
         preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
-    if (!preroll)
+    m_preroll = std::move(preroll);
+    if (!m_preroll)
         FailOpen(media_error::NoVideo,
             m_missingPlugin ? StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)
                             : StandardText(GST_STREAM_ERROR, GST_STREAM_ERROR_CODEC_NOT_FOUND));
@@ -261,6 +283,8 @@ void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_audioSink)
+        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
     Throw(code, text);
 }
 
@@ -295,8 +319,27 @@ FrameStatus GstMediaStream::Update()
         m_state = State::Ended;
         return FrameStatus::Ended;
     }
+    // The first frame is shown as soon as it is decoded, without waiting for the clock to
+    // start and the sound's latency to pass: the frame after a "+" comes that much sooner.
+    // When the clock reaches it, the same buffer comes once more and is passed over.
+    if (m_preroll && !m_prerollShown) {
+        m_prerollShown = true;
+        QImage frame = StretchFrame(m_preroll);
+        if (!frame.isNull()) {
+            m_frame = std::move(frame);
+            m_lateSince = 0;
+            return FrameStatus::NewFrame;
+        }
+    }
     auto* sink = GST_APP_SINK(m_appsink.get());
     if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, PullSlice) }) {
+        const bool again = m_preroll
+            && gst_sample_get_buffer(sample.get()) == gst_sample_get_buffer(m_preroll.get());
+        m_preroll.reset();
+        if (again) {
+            m_lateSince = 0;
+            return FrameStatus::Late;
+        }
         QImage frame = StretchFrame(sample);
         if (!frame.isNull()) {
             m_frame = std::move(frame);

@@ -17,6 +17,9 @@ MediaRuntime::MediaRuntime(int& argc, char**& argv)
 
 MediaRuntime::~MediaRuntime()
 {
+    // Released streams go down on GStreamer's thread pool: every one of them is gone before
+    // GStreamer itself.
+    gst_task_cleanup_all();
     gst_deinit();
 }
 

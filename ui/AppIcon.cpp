@@ -25,9 +25,14 @@ QImage DrawAppIcon(const QImage& skin, const QRegion& outline, int size)
 
 QIcon AppIcon(const QImage& skin, const QRegion& outline)
 {
+    // The set is drawn once, at the largest size, and the others scaled from that: every
+    // drawing fills, clips and scales the whole skin, which start-up would pay four times.
+    const QImage largest = DrawAppIcon(skin, outline, 64);
     QIcon icon;
-    for (const int size : { 16, 32, 48, 64 })
-        icon.addPixmap(QPixmap::fromImage(DrawAppIcon(skin, outline, size)));
+    for (const int size : { 16, 32, 48 })
+        icon.addPixmap(QPixmap::fromImage(
+            largest.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    icon.addPixmap(QPixmap::fromImage(largest));
     return icon;
 }
 

@@ -36,7 +36,11 @@ QImage ScaleImageToDevice(const QImage& picture, qreal ratio)
 {
     if (picture.isNull())
         return { };
-    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (ratio == 1.0) { // one to one: every column and row maps to itself
+        source.setDevicePixelRatio(1.0);
+        return source;
+    }
     const int width = DeviceEdge(source.width(), ratio);
     const int height = DeviceEdge(source.height(), ratio);
     QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);

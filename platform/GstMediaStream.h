@@ -5,7 +5,8 @@
 #include <memory>
 
 // The media layer over GStreamer: one playbin per stream, the video ending in an appsink that
-// hands BGRx frames already scaled to the requested size, the sound on the default output.
+// hands over the decoder's YUV pictures, stretched to the requested size and converted to RGB
+// by FrameScaler; the sound on the default output.
 namespace platform {
 
 // Needs an initialised MediaRuntime. The streams it makes may outlive the factory.

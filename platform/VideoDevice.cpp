@@ -13,8 +13,8 @@ std::unique_ptr<VideoDevice> DirectDrawObject;
 namespace {
 // The elements every GstMediaStream builds on; the decoders are not among them, because a
 // file the installed decoders cannot open is an ordinary, reported failure of one playback.
-constexpr const char* RequiredElements[] = { "playbin",      "videoscale", "capsfilter",
-                                             "videoconvert", "appsink",    "autoaudiosink" };
+constexpr const char* RequiredElements[] = { "playbin", "videoconvert", "appsink",
+                                             "autoaudiosink" };
 } // namespace
 
 std::unique_ptr<VideoDevice> VideoDevice::Create()

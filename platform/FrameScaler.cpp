@@ -2,7 +2,6 @@
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
-#include <libyuv/scale_argb.h>
 
 #include <QtGlobal>
 
@@ -28,14 +27,6 @@ const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 }
 
 int HalfUp(int value) { return (value + 1) / 2; }
-
-bool Convert(const uint8_t* y, int yStride, const uint8_t* u, int uStride, const uint8_t* v,
-             int vStride, const libyuv::YuvConstants* matrix, uint8_t* rgb, int rgbStride,
-             int width, int height)
-{
-    return libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, rgb, rgbStride, matrix,
-                                    width, height) == 0;
-}
 
 } // namespace
 
@@ -72,15 +63,10 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
     int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
-    const bool sameSize = width == m_size.width() && height == m_size.height();
-    // Nearest-neighbour columns of 32-bit pixels have a vector path in libyuv, those of bytes
-    // do not: up to about twice the area, converting first and scaling RGB costs less (measured
-    // 0.17 against 0.23 ms for PAL); for larger pictures scaling the far fewer YUV bytes first
-    // wins (0.25 against 0.51 ms for HD).
-    const bool rgbFirst = !sameSize
-        && qint64(width) * height <= 2 * qint64(m_size.width()) * m_size.height();
 
-    if (!sameSize && !rgbFirst) {
+    if (width != m_size.width() || height != m_size.height()) {
+        // Scaled in YUV, a quarter of the bytes of RGB (and of the memory a scaled copy takes),
+        // so the conversion runs once per area pixel whatever the picture's size.
         const int chromaWidth = HalfUp(m_size.width());
         m_planes.resize(size_t(m_size.width()) * size_t(m_size.height())
                         + 2 * size_t(chromaWidth) * size_t(HalfUp(m_size.height())));
@@ -99,19 +85,10 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     }
 
     QImage& image = FreeImage();
-    if (image.isNull())
-        return { };
-    const int imageStride = int(image.bytesPerLine());
-    if (!rgbFirst) {
-        if (!Convert(y, yStride, u, uStride, v, vStride, matrix, image.bits(), imageStride,
-                     m_size.width(), m_size.height()))
-            return { };
-        return image;
-    }
-    m_rgb.resize(size_t(width) * size_t(height) * 4);
-    if (!Convert(y, yStride, u, uStride, v, vStride, matrix, m_rgb.data(), width * 4, width, height)
-        || libyuv::ARGBScale(m_rgb.data(), width * 4, width, height, image.bits(), imageStride,
-                             m_size.width(), m_size.height(), libyuv::kFilterNone) != 0)
+    if (image.isNull()
+        || libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, image.bits(),
+                                    int(image.bytesPerLine()), matrix, m_size.width(),
+                                    m_size.height()) != 0)
         return { };
     return image;
 }

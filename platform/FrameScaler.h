@@ -10,8 +10,8 @@
 
 namespace platform {
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size, nearest
-// neighbour, converting to RGB with the picture's own colour matrix. Frames are written into a
+// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
+// neighbour in YUV, then one conversion to RGB with the picture's own colour matrix. Frames are written into a
 // small set of reused images: one still held elsewhere (the window keeps the frame it shows)
 // is never written to.
 class FrameScaler {
@@ -25,8 +25,7 @@ private:
     QImage& FreeImage();
 
     QSize m_size;
-    std::vector<uint8_t> m_planes; // Y, U, V at m_size, for pictures much larger than it
-    std::vector<uint8_t> m_rgb;    // RGB at the picture's size, for the others
+    std::vector<uint8_t> m_planes; // Y, U, V at m_size, for pictures of another size
     QImage m_images[2];
     int m_last = 0;
 };

@@ -124,10 +124,10 @@ private Q_SLOTS:
         QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601;
         QTest::newRow("the area's own size") << Area << Matrix::Bt601;
         QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709;
-        QTest::newRow("720p, shrunk before conversion") << QSize(1280, 720) << Matrix::Bt709;
-        QTest::newRow("HD, shrunk before conversion") << QSize(1920, 1080) << Matrix::Bt709;
+        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709;
+        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709;
         QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full;
-        QTest::newRow("full range, shrunk before conversion") << QSize(1920, 1080)
+        QTest::newRow("full range, HD") << QSize(1920, 1080)
                                                               << Matrix::Bt601Full;
     }
     void quartersLandInTheirColours()

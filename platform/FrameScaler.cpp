@@ -68,11 +68,12 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
         // Scaled in YUV, a quarter of the bytes of RGB (and of the memory a scaled copy takes),
         // so the conversion runs once per area pixel whatever the picture's size.
         const int chromaWidth = HalfUp(m_size.width());
-        m_planes.resize(size_t(m_size.width()) * size_t(m_size.height())
-                        + 2 * size_t(chromaWidth) * size_t(HalfUp(m_size.height())));
+        const size_t lumaBytes = size_t(m_size.width()) * size_t(m_size.height());
+        const size_t chromaBytes = size_t(chromaWidth) * size_t(HalfUp(m_size.height()));
+        m_planes.resize(lumaBytes + 2 * chromaBytes);
         uint8_t* scaledY = m_planes.data();
-        uint8_t* scaledU = scaledY + size_t(m_size.width()) * size_t(m_size.height());
-        uint8_t* scaledV = scaledU + size_t(chromaWidth) * size_t(HalfUp(m_size.height()));
+        uint8_t* scaledU = scaledY + lumaBytes;
+        uint8_t* scaledV = scaledU + chromaBytes;
         if (libyuv::I420Scale(y, yStride, u, uStride, v, vStride, width, height, scaledY,
                               m_size.width(), scaledU, chromaWidth, scaledV, chromaWidth,
                               m_size.width(), m_size.height(), libyuv::kFilterNone) != 0)

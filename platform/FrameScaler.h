@@ -11,9 +11,9 @@
 namespace platform {
 
 // Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
-// neighbour in YUV, then one conversion to RGB with the picture's own colour matrix. Frames are written into a
-// small set of reused images: one still held elsewhere (the window keeps the frame it shows)
-// is never written to.
+// neighbour in YUV, then one conversion to RGB with the picture's own colour matrix. Frames are
+// written into a small set of reused images: one still held elsewhere (the window keeps the
+// frame it shows) is never written to.
 class FrameScaler {
 public:
     explicit FrameScaler(QSize size);

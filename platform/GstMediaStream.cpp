@@ -77,14 +77,15 @@ private:
     // Drains the bus; true when it held an error (its text then in m_error).
     bool BusHasError();
     std::string PopErrorText();
+    // Brings down the sound output kept from the probe unless the pipeline took it in.
+    void ReleaseUnusedAudioSink();
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
     gst::ElementPtr m_audioSink;
-    QSize m_frameSize;
-    std::optional<FrameScaler> m_scaler;
+    std::optional<FrameScaler> m_scaler; // made once the area's size is known
     GstVideoInfo m_videoInfo { };
     gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
     State m_state = State::Created;
@@ -114,8 +115,13 @@ GstMediaStream::~GstMediaStream()
     // thread pool, which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream).
     gst_element_call_async(m_pipeline.get(), StopPipeline, nullptr, nullptr);
-    // A sink the pipeline never took in (the open failed before) is this object's to bring
-    // down; one inside goes down with the pipeline.
+    ReleaseUnusedAudioSink();
+}
+
+void GstMediaStream::ReleaseUnusedAudioSink()
+{
+    // One inside the pipeline goes down with it; one left outside (a clip without sound, an
+    // open that failed first) must not be disposed in READY.
     if (m_audioSink && !GST_OBJECT_PARENT(m_audioSink.get()))
         gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
 }
@@ -159,7 +165,6 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
     gst::SteerDecoders(m_pipeline.get(), frameSize);
     m_appsink = std::move(appsink);
-    m_frameSize = frameSize;
     m_scaler.emplace(frameSize);
 }
 
@@ -185,8 +190,7 @@ void GstMediaStream::AddAudioStream()
         Throw(media_error::NoAudioOutput, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE));
     }
     // Left in READY, connected to the sound server: the pipeline takes it on from there
-    // instead of connecting a second time. The destructor brings it down should the pipeline
-    // never have taken it in.
+    // instead of connecting a second time (ReleaseUnusedAudioSink when it never does).
     m_audioSink.reset(GST_ELEMENT(gst_object_ref(probe.get())));
 
     guint flags = 0;
@@ -217,9 +221,7 @@ void GstMediaStream::OpenFile(const std::string& path)
 
     WaitForPreroll();
     CheckVideo();
-    // A clip without sound never takes the sink in: its connection goes now.
-    if (m_audioSink && !GST_OBJECT_PARENT(m_audioSink.get()))
-        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
+    ReleaseUnusedAudioSink(); // a clip without sound: its connection goes now
     m_state = State::Opened;
 }
 
@@ -283,8 +285,7 @@ void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
-    if (m_audioSink)
-        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
+    ReleaseUnusedAudioSink();
     Throw(code, text);
 }
 

@@ -1,7 +1,8 @@
 #include "ui/ClipDrop.h"
 
+#include "platform/FileSystem.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -18,11 +19,11 @@ ClipDrop ReadClipDrop(const QMimeData& data)
     if (!url.isLocalFile())
         return { { }, "Only clip files on this computer can be played: " +
                           url.toDisplayString().toStdString() };
-    const QString local = url.toLocalFile();
-    if (QFileInfo(local).isDir())
+    const QByteArray bytes = QFile::encodeName(url.toLocalFile());
+    std::string path(bytes.constData(), size_t(bytes.size()));
+    if (platform::IsFolder(path))
         return { { }, "A folder cannot be played: drop a clip file." };
-    const QByteArray bytes = QFile::encodeName(local);
-    return { std::string(bytes.constData(), size_t(bytes.size())), { } };
+    return { std::move(path), { } };
 }
 
 } // namespace ui

@@ -7,12 +7,12 @@ namespace ui {
 namespace {
 // Ratios such as 1.1 are not exact in binary: an edge that is an integer in exact arithmetic
 // must not be pushed to the next pixel by a rounding error.
-constexpr double edgeTolerance = 1e-6;
+constexpr double EdgeTolerance = 1e-6;
 } // namespace
 
 int DeviceEdge(int logical, qreal ratio)
 {
-    return int(std::ceil(double(logical) * double(ratio) - edgeTolerance));
+    return int(std::ceil(double(logical) * double(ratio) - EdgeTolerance));
 }
 
 std::vector<QRect> ScaleRectsToDevice(const std::vector<QRect>& rects, qreal ratio)

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr QRgb rootColour = 0xff3366aa;
+constexpr QRgb RootColour = 0xff3366aa;
 
 QByteArray Run(const QString& program, const QStringList& arguments)
 {
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QImage shot;
         for (int i = 0; i < 50; ++i) {
             shot = Grab(*window);
-            if (shot.pixel(housing) != rootColour)
+            if (shot.pixel(housing) != RootColour)
                 break;
             QTest::qWait(100);
         }
@@ -152,7 +152,7 @@ private Q_SLOTS:
                 const int x = std::min(778, int(std::floor(X / scale + 1e-9)));
                 const int y = std::min(581, int(std::floor(Y / scale + 1e-9)));
                 const bool inside = qGray(m_outline.pixel(x, y)) != 0;
-                const bool desktop = shot.pixel(X, Y) == rootColour;
+                const bool desktop = shot.pixel(X, Y) == RootColour;
                 const bool wrong = inside && Y < skinRows && shot.pixel(X, Y) != m_skin.pixel(x, y);
                 if ((inside == desktop || wrong) && first.isEmpty())
                     first = QStringLiteral("%1,%2").arg(X).arg(Y);

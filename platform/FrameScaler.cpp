@@ -1,7 +1,6 @@
 #include "platform/FrameScaler.h"
 
 #include <libyuv/convert_argb.h>
-#include <libyuv/scale.h>
 
 #include <QtGlobal>
 
@@ -64,33 +63,44 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
 
-    if (width != m_size.width() || height != m_size.height()) {
-        // Scaled in YUV, a quarter of the bytes of RGB (and of the memory a scaled copy takes),
-        // so the conversion runs once per area pixel whatever the picture's size.
-        const int chromaWidth = HalfUp(m_size.width());
-        const size_t lumaBytes = size_t(m_size.width()) * size_t(m_size.height());
-        const size_t chromaBytes = size_t(chromaWidth) * size_t(HalfUp(m_size.height()));
-        m_planes.resize(lumaBytes + 2 * chromaBytes);
-        uint8_t* scaledY = m_planes.data();
-        uint8_t* scaledU = scaledY + lumaBytes;
-        uint8_t* scaledV = scaledU + chromaBytes;
-        if (libyuv::I420Scale(y, yStride, u, uStride, v, vStride, width, height, scaledY,
-                              m_size.width(), scaledU, chromaWidth, scaledV, chromaWidth,
-                              m_size.width(), m_size.height(), libyuv::kFilterNone) != 0)
+    QImage& image = FreeImage();
+    if (image.isNull())
+        return { };
+    if (width == m_size.width() && height == m_size.height()) {
+        if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, image.bits(),
+                                     int(image.bytesPerLine()), matrix, width, height) != 0)
             return { };
-        y = scaledY;
-        u = scaledU;
-        v = scaledV;
-        yStride = m_size.width();
-        uStride = vStride = chromaWidth;
+        return image;
     }
 
-    QImage& image = FreeImage();
-    if (image.isNull()
-        || libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, image.bits(),
-                                    int(image.bytesPerLine()), matrix, m_size.width(),
-                                    m_size.height()) != 0)
-        return { };
+    // Row by row: each target row is picked and resampled in YUV, a quarter of the bytes of
+    // RGB, then converted once, while its few hundred bytes are still in the cache.
+    const int chromaWidth = HalfUp(m_size.width());
+    if (m_luma.From() != width || m_luma.To() != m_size.width()) {
+        m_luma = NearestColumns(width, m_size.width());
+        m_chroma = NearestColumns(HalfUp(width), chromaWidth);
+    }
+    m_rows.resize(size_t(m_size.width()) + 2 * size_t(chromaWidth));
+    uint8_t* const lumaRow = m_rows.data();
+    uint8_t* const uRow = lumaRow + m_size.width();
+    uint8_t* const vRow = uRow + chromaWidth;
+    const uint8_t* scaledU = nullptr;
+    const uint8_t* scaledV = nullptr;
+    int chromaSource = -1;
+    for (int row = 0; row < m_size.height(); ++row) {
+        const int lumaSource = NearestSource(row, height, m_size.height());
+        const uint8_t* scaledY = m_luma.Row(y + ptrdiff_t(lumaSource) * yStride, lumaRow);
+        // A target chroma row serves two target rows, as in a scaled 4:2:0 picture.
+        const int nextChroma = NearestSource(row / 2, HalfUp(height), HalfUp(m_size.height()));
+        if (nextChroma != chromaSource) {
+            chromaSource = nextChroma;
+            scaledU = m_chroma.Row(u + ptrdiff_t(chromaSource) * uStride, uRow);
+            scaledV = m_chroma.Row(v + ptrdiff_t(chromaSource) * vStride, vRow);
+        }
+        if (libyuv::I420ToARGBMatrix(scaledY, 0, scaledU, 0, scaledV, 0, image.scanLine(row),
+                                     int(image.bytesPerLine()), matrix, m_size.width(), 1) != 0)
+            return { };
+    }
     return image;
 }
 

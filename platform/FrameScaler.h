@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NearestColumns.h"
+
 #include <gst/video/video.h>
 
 #include <QImage>
@@ -11,9 +13,9 @@
 namespace platform {
 
 // Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
-// neighbour in YUV, then one conversion to RGB with the picture's own colour matrix. Frames are
-// written into a small set of reused images: one still held elsewhere (the window keeps the
-// frame it shows) is never written to.
+// neighbour in YUV, row by row, then one conversion to RGB with the picture's own colour
+// matrix. Frames are written into a small set of reused images: one still held elsewhere (the
+// window keeps the frame it shows) is never written to.
 class FrameScaler {
 public:
     explicit FrameScaler(QSize size);
@@ -25,7 +27,9 @@ private:
     QImage& FreeImage();
 
     QSize m_size;
-    std::vector<uint8_t> m_planes; // Y, U, V at m_size, for pictures of another size
+    NearestColumns m_luma;
+    NearestColumns m_chroma;
+    std::vector<uint8_t> m_rows; // one resampled Y, U and V row
     QImage m_images[2];
     int m_last = 0;
 };

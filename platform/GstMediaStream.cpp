@@ -98,6 +98,17 @@ private:
     bool m_prerollShown = false;
 };
 
+// playbin's "element-setup". Its video chain queues three decoded frames before our sink, which
+// holds one more: one there still lets the decoder work while a frame waits for its time, and
+// spares two frames of memory (1.2 MB at SD).
+void ShortenVideoQueue(GstElement*, GstElement* element, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "queue") == 0
+        && g_strcmp0(GST_OBJECT_NAME(element), "vqueue") == 0)
+        g_object_set(element, "max-size-buffers", 1, nullptr);
+}
+
 GstMediaStream::GstMediaStream()
 {
     m_pipeline = gst::SinkFloating(gst_element_factory_make("playbin", nullptr));
@@ -106,6 +117,7 @@ GstMediaStream::GstMediaStream()
     // Sound is added only when an output exists: without the flag the clip plays silently,
     // timed by the system clock, and no sound is decoded.
     g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
+    g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(ShortenVideoQueue), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
 }
 

@@ -52,11 +52,18 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
 
 void SkinWidget::paintEvent(QPaintEvent*)
 {
-    // Scaled once per ratio and drawn one to one, so partial repaints cannot disagree.
+    QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0) {
+        // Drawn as loaded: Qt reads the palette picture span by span, so no second full-size
+        // copy (1.8 MB) is kept for the rare full repaint.
+        m_devicePicture = QPixmap();
+        painter.drawImage(0, 0, m_picture);
+        return;
+    }
+    // Scaled once per ratio and drawn one to one, so partial repaints cannot disagree.
     if (m_devicePicture.isNull() || m_devicePicture.devicePixelRatio() != ratio)
         m_devicePicture = QPixmap::fromImage(ScaleImageToDevice(m_picture, ratio));
-    QPainter painter(this);
     painter.drawPixmap(0, 0, m_devicePicture);
 }
 

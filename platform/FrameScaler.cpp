@@ -58,9 +58,9 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const auto* y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 0));
     const auto* u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
     const auto* v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
-    int yStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0);
-    int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
-    int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
+    const int yStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0);
+    const int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
+    const int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
 
     QImage& image = FreeImage();

@@ -79,6 +79,8 @@ private:
     std::string PopErrorText();
     // Brings down the sound output kept from the probe unless the pipeline took it in.
     void ReleaseUnusedAudioSink();
+    // The sample's picture becomes the current frame; false when it gives none.
+    bool TakeFrame(const gst::SamplePtr& sample);
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     gst::ElementPtr m_pipeline;
@@ -337,12 +339,8 @@ FrameStatus GstMediaStream::Update()
     // When the clock reaches it, the same buffer comes once more and is passed over.
     if (m_preroll && !m_prerollShown) {
         m_prerollShown = true;
-        QImage frame = StretchFrame(m_preroll);
-        if (!frame.isNull()) {
-            m_frame = std::move(frame);
-            m_lateSince = 0;
+        if (TakeFrame(m_preroll))
             return FrameStatus::NewFrame;
-        }
     }
     auto* sink = GST_APP_SINK(m_appsink.get());
     if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, PullSlice) }) {
@@ -353,12 +351,8 @@ FrameStatus GstMediaStream::Update()
             m_lateSince = 0;
             return FrameStatus::Late;
         }
-        QImage frame = StretchFrame(sample);
-        if (!frame.isNull()) {
-            m_frame = std::move(frame);
-            m_lateSince = 0;
+        if (TakeFrame(sample))
             return FrameStatus::NewFrame;
-        }
     } else if (!gst_app_sink_is_eos(sink)) {
         const gint64 now = g_get_monotonic_time();
         if (m_lateSince == 0)
@@ -368,6 +362,16 @@ FrameStatus GstMediaStream::Update()
     }
     m_state = State::Ended;
     return FrameStatus::Ended;
+}
+
+bool GstMediaStream::TakeFrame(const gst::SamplePtr& sample)
+{
+    QImage frame = StretchFrame(sample);
+    if (frame.isNull())
+        return false;
+    m_frame = std::move(frame);
+    m_lateSince = 0;
+    return true;
 }
 
 QImage GstMediaStream::StretchFrame(const gst::SamplePtr& sample)

@@ -1,7 +1,6 @@
 #include "platform/NearestColumns.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>

@@ -31,20 +31,20 @@ int HalfUp(int value) { return (value + 1) / 2; }
 
 FrameScaler::FrameScaler(QSize size) : m_size(size) { }
 
-QImage& FrameScaler::FreeImage()
+uint8_t* FrameScaler::Pixels()
 {
-    // Writing to an image another copy still references would make Qt copy it first: take one
-    // only this object holds. The window's copy of the frame it shows keeps the other busy.
-    for (int turn = 1; turn <= 2; ++turn) {
-        QImage& image = m_images[(m_last + turn) % 2];
-        if (!image.isNull() && image.isDetached()) {
-            m_last = (m_last + turn) % 2;
-            return image;
-        }
-    }
-    m_last = (m_last + 1) % 2;
-    m_images[m_last] = QImage(m_size, QImage::Format_RGB32);
-    return m_images[m_last];
+    if (!m_pixels)
+        m_pixels.reset(new uint8_t[size_t(m_size.width()) * 4 * size_t(m_size.height())]);
+    return m_pixels.get();
+}
+
+QImage FrameScaler::Image() const
+{
+    // Each image holds a share of the buffer, given back when Qt drops the image's last copy.
+    return QImage(m_pixels.get(), m_size.width(), m_size.height(), qsizetype(m_size.width()) * 4,
+                  QImage::Format_RGB32,
+                  [](void* share) { delete static_cast<std::shared_ptr<uint8_t[]>*>(share); },
+                  new std::shared_ptr<uint8_t[]>(m_pixels));
 }
 
 QImage FrameScaler::Scale(const GstVideoFrame& frame)
@@ -63,14 +63,13 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
 
-    QImage& image = FreeImage();
-    if (image.isNull())
-        return { };
+    uint8_t* const pixels = Pixels();
+    const int pixelStride = m_size.width() * 4;
     if (width == m_size.width() && height == m_size.height()) {
-        if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, image.bits(),
-                                     int(image.bytesPerLine()), matrix, width, height) != 0)
+        if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, pixels, pixelStride,
+                                     matrix, width, height) != 0)
             return { };
-        return image;
+        return Image();
     }
 
     // Row by row: each target row is picked and resampled in YUV, a quarter of the bytes of
@@ -97,11 +96,12 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
             scaledU = m_chroma.Row(u + ptrdiff_t(chromaSource) * uStride, uRow);
             scaledV = m_chroma.Row(v + ptrdiff_t(chromaSource) * vStride, vRow);
         }
-        if (libyuv::I420ToARGBMatrix(scaledY, 0, scaledU, 0, scaledV, 0, image.scanLine(row),
-                                     int(image.bytesPerLine()), matrix, m_size.width(), 1) != 0)
+        if (libyuv::I420ToARGBMatrix(scaledY, 0, scaledU, 0, scaledV, 0,
+                                     pixels + ptrdiff_t(row) * pixelStride, pixelStride, matrix,
+                                     m_size.width(), 1) != 0)
             return { };
     }
-    return image;
+    return Image();
 }
 
 } // namespace platform

@@ -8,30 +8,34 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 // Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
 // neighbour in YUV, row by row, then one conversion to RGB with the picture's own colour
-// matrix. Frames are written into a small set of reused images: one still held elsewhere (the
-// window keeps the frame it shows) is never written to.
+// matrix. Every frame is written in place into one buffer, which each returned image shares:
+// an image kept from an earlier call (the window's) shows the newest frame once the next is
+// scaled, and the buffer lives as long as any of them. The caller shows each frame before
+// scaling the next, on the same thread, so nothing ever shows a frame half written.
 class FrameScaler {
 public:
     explicit FrameScaler(QSize size);
 
-    // The picture stretched over size; null when frame is not I420 or size is empty.
+    // The picture stretched over size; null when frame is not I420 or size is empty. Each call
+    // returns a new image (a new cache key) over the same pixels.
     QImage Scale(const GstVideoFrame& frame);
 
 private:
-    QImage& FreeImage();
+    uint8_t* Pixels();
+    QImage Image() const;
 
     QSize m_size;
     NearestColumns m_luma;
     NearestColumns m_chroma;
     std::vector<uint8_t> m_rows; // one resampled Y, U and V row
-    QImage m_images[2];
-    int m_last = 0;
+    std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of width * 4 bytes
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -143,19 +144,24 @@ private Q_SLOTS:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // The window keeps the frame it shows; the next one must not change it.
-    void aFrameKeptStaysAsItWas()
+    // Frames are written in place: the image the window keeps shows the newest frame, without
+    // a copy or a new buffer per frame, and stays readable after the scaler is gone (ASan
+    // catches a buffer given back too early).
+    void aKeptFrameFollowsAndOutlivesTheScaler()
     {
         Picture first(QSize(720, 576), Matrix::Bt601);
         Picture second(QSize(720, 576), Matrix::Bt709); // other colours from the same bytes
-        platform::FrameScaler scaler(Area);
-        const QImage kept = scaler.Scale(first.frame);
-        const QImage asKept = kept.copy();
+        auto scaler = std::make_unique<platform::FrameScaler>(Area);
+        const QImage kept = scaler->Scale(first.frame);
+        QVERIFY(QuarterMismatch(kept, Matrix::Bt601).isEmpty());
         for (int turn = 0; turn < 3; ++turn) {
-            const QImage next = scaler.Scale(second.frame);
-            QVERIFY(QuarterMismatch(next, Matrix::Bt709).isEmpty());
+            const QImage next = scaler->Scale(second.frame);
+            QCOMPARE(next.constBits(), kept.constBits());
+            QVERIFY(next.cacheKey() != kept.cacheKey()); // a new frame, as the window sees it
         }
-        QCOMPARE(kept, asKept);
+        scaler.reset();
+        const QString mismatch = QuarterMismatch(kept, Matrix::Bt709);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // Every target column against the rule, counted independently: blocks of 16 done by

@@ -50,9 +50,10 @@ public:
     // server). After Ended the current frame stays as it was.
     virtual FrameStatus Update() = 0;
 
-    // The current frame (Format_RGB32, frameSize). A copy of the QImage stays as it is while it
-    // lives, even after the stream is gone: later frames go to other buffers. Null before the
-    // first frame.
+    // The current frame (Format_RGB32, frameSize), as a new QImage (cache key) for each frame.
+    // Its copies share the stream's pixels, which the next frame overwrites: a copy shows the
+    // newest frame (QImage::copy() keeps one as it is), and stays valid after the stream is
+    // gone. Null before the first frame.
     virtual QImage CurrentFrame() const = 0;
 
     // Stops the stream (result not tested).

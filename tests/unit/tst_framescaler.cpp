@@ -97,7 +97,8 @@ QString QuarterMismatch(const QImage& image, Matrix matrix)
         for (int dy = -20; dy <= 20; dy += 10) {
             for (int dx = -20; dx <= 20; dx += 10) {
                 const QPoint at = middles[quarter] + QPoint(dx, dy);
-                const QRgb got = image.pixel(at);
+                // Read here rather than by QImage::pixel, so ASan sees the read.
+                const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
                 if (std::abs(qRed(got) - qRed(want)) > 3 || std::abs(qGreen(got) - qGreen(want)) > 3
                     || std::abs(qBlue(got) - qBlue(want)) > 3)
                     return QStringLiteral("quarter %1 at %2,%3: %4, expected %5")

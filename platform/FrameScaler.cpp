@@ -34,15 +34,14 @@ FrameScaler::FrameScaler(QSize size) : m_size(size) { }
 uint8_t* FrameScaler::Pixels()
 {
     if (!m_pixels)
-        m_pixels.reset(new uint8_t[size_t(m_size.width()) * 4 * size_t(m_size.height())]);
+        m_pixels.reset(new uint8_t[size_t(Stride()) * size_t(m_size.height())]);
     return m_pixels.get();
 }
 
 QImage FrameScaler::Image() const
 {
     // Each image holds a share of the buffer, given back when Qt drops the image's last copy.
-    return QImage(m_pixels.get(), m_size.width(), m_size.height(), qsizetype(m_size.width()) * 4,
-                  QImage::Format_RGB32,
+    return QImage(m_pixels.get(), m_size.width(), m_size.height(), Stride(), QImage::Format_RGB32,
                   [](void* share) { delete static_cast<std::shared_ptr<uint8_t[]>*>(share); },
                   new std::shared_ptr<uint8_t[]>(m_pixels));
 }
@@ -64,7 +63,7 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
 
     uint8_t* const pixels = Pixels();
-    const int pixelStride = m_size.width() * 4;
+    const int pixelStride = int(Stride());
     if (width == m_size.width() && height == m_size.height()) {
         if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, pixels, pixelStride,
                                      matrix, width, height) != 0)

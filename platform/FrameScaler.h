@@ -28,6 +28,7 @@ public:
     QImage Scale(const GstVideoFrame& frame);
 
 private:
+    qsizetype Stride() const { return qsizetype(m_size.width()) * 4; } // bytes per RGB32 row
     uint8_t* Pixels();
     QImage Image() const;
 
@@ -35,7 +36,7 @@ private:
     NearestColumns m_luma;
     NearestColumns m_chroma;
     std::vector<uint8_t> m_rows; // one resampled Y, U and V row
-    std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of width * 4 bytes
+    std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of Stride() bytes
 };
 
 } // namespace platform

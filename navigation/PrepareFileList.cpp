@@ -8,7 +8,10 @@ void PrepareFileList(FileList& list, FolderPosition& position, StartTimer& timer
                      const std::string& fileName)
 {
     position.FCurrentIndex = -1;
-    list.SetMask("*" + platform::ExtractFileExt(fileName));
+    // Appended rather than "*" + ext: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+    std::string mask(1, '*');
+    mask += platform::ExtractFileExt(fileName);
+    list.SetMask(mask);
     list.ApplyFilePath(platform::ExtractFilePath(fileName));
     // The one reading of the folder, after both the mask and the folder are set.
     list.Update();

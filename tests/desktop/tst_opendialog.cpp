@@ -4,6 +4,7 @@
 #include "tests/support/DialogInput.h"
 #include "tests/support/ModalWatcher.h"
 
+#include "navigation/FileList.h"
 #include "ui/Application.h"
 #include "ui/OpenDialog.h"
 
@@ -11,9 +12,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,13 +60,19 @@ QListWidgetItem* ListedItem(QWidget* dialog, const QString& text)
     return found.size() == 1 ? found.first() : nullptr;
 }
 
-// One user step in the dialog: "type:TEXT" (then Enter), "enter" (Enter on the field as it
-// is), "click:NAME" or "double:NAME" on a listed name.
+// One user step in the dialog: "type:TEXT" (then Enter), "text:TEXT" (no Enter), "enter"
+// (Enter on the field as it is), "click:NAME" or "double:NAME" on a listed name, "key:KEYS@PART"
+// (keys as QKeySequence writes them, pressed in the part of that object name).
 void Step(QWidget* dialog, const QString& step)
 {
     const QString arg = step.section(QLatin1Char(':'), 1);
     if (step.startsWith(QLatin1String("type:"))) {
         testsupport::TypeIntoOpenDialog(dialog, arg);
+    } else if (step.startsWith(QLatin1String("text:"))) {
+        testsupport::TypeIntoOpenDialog(dialog, arg, testsupport::ThenEnter::No);
+    } else if (step.startsWith(QLatin1String("key:"))) {
+        testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1),
+                                       QKeySequence(arg.section(QLatin1Char('@'), 0, 0)));
     } else if (step == QLatin1String("enter")) {
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
@@ -117,8 +127,53 @@ private:
 
     std::string Path(const std::string& name) const { return m_dir + '/' + name; }
 
+    // Runs the test function's row tag in a child process under locale, generated into a
+    // folder of the test's own (the machine need not have it); skips where it cannot be made.
+    void RunUnderLocale(const QByteArray& locale, const char* tag)
+    {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty())
+            QSKIP("localedef is missing (libc-bin): the order under another locale is not checked");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        const QByteArray name = locale.left(locale.indexOf('.'));
+        QProcess make;
+        make.start(localedef, { QStringLiteral("-i"), QString::fromLatin1(name),
+                                QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                locales.filePath(QString::fromLatin1(locale)) });
+        QVERIFY(make.waitForFinished(120000));
+        if (!QFileInfo(locales.filePath(QString::fromLatin1(locale) + "/LC_COLLATE")).exists())
+            QSKIP(qPrintable(QStringLiteral("localedef could not make %1 (the locales package "
+                                            "has its sources): %2")
+                                 .arg(QString::fromLatin1(locale),
+                                      QString::fromLocal8Bit(make.readAllStandardError()))));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        environment.insert(QStringLiteral("LOCPATH"), locales.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':')
+                      + QString::fromLatin1(tag) });
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        // A row that skipped or ran nothing there proves nothing here.
+        QVERIFY2(output.contains("PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction())),
+                 output.constData());
+    }
+
     // Runs the dialog with start as its file name; handler acts once the dialog is up.
     bool Run(ui::OpenDialog& dialog, const std::function<void(QWidget*)>& handler)
+    {
+        return RunModal([&] { return dialog.Execute(); }, handler);
+    }
+
+    // Runs show, which opens the dialog; handler acts once the dialog is up.
+    bool RunModal(const std::function<bool()>& show, const std::function<void(QWidget*)>& handler)
     {
         ModalWatcher watcher;
         bool done = false;
@@ -130,7 +185,7 @@ private:
             done = true;
             handler(modal);
         };
-        const bool confirmed = dialog.Execute();
+        const bool confirmed = show();
         [&] { QVERIFY(done); }();
         return confirmed;
     }
@@ -147,9 +202,15 @@ private Q_SLOTS:
         for (const char* name : { "sub", "\xe9" "dir", "gone" })
             QVERIFY(fs::create_directory(Path(name)));
         QVERIFY(MakeFile(Path("\xe9" "dir/clip.bin")));
+        QVERIFY(MakeFile(Path("sub/in.bin")));
     }
 
-    void cleanup() { m_temp.reset(); }
+    void cleanup()
+    {
+        // QTemporaryDir leaves names that are not UTF-8 behind.
+        fs::remove_all(m_dir);
+        m_temp.reset();
+    }
 
     // Neither a cancelled nor a confirmed use writes anything under $HOME, and a stale
     // settings file of Qt's own dialog, which names another folder, is not read: the dialog
@@ -272,6 +333,27 @@ private Q_SLOTS:
         QTest::newRow("a typed absolute path")
             << QByteArray("@/a.bin") << QStringList { "type:/nowhere/x.bin" }
             << QByteArray("/nowhere/x.bin");
+        QTest::newRow("~/ is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~/new.bin" } << QByteArray("#/new.bin");
+        QTest::newRow("$HOME is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:$HOME/new.bin" }
+            << QByteArray("#/new.bin");
+        QTest::newRow("Tab completes a name that is not UTF-8, bytes and all")
+            << QByteArray("@/a.bin") << QStringList { "text:ba", "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/bad\xff.bin");
+        QTest::newRow("Tab completes a folder, then a name in it")
+            << QByteArray("@/a.bin")
+            << QStringList { "text:su", "key:Tab@fileNameEdit", "key:i@fileNameEdit",
+                             "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/sub/in.bin");
+        QTest::newRow("Tab completes in a folder that is not UTF-8")
+            << QByteArray("@/a.bin")
+            << QStringList { "double:\uFFFD" "dir", "text:c", "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/\xe9" "dir/clip.bin");
+        QTest::newRow("Home selects .., Enter goes up")
+            << QByteArray("@/\xe9" "dir/clip.bin")
+            << QStringList { "key:Home@entryList", "enter", "click:a.bin", "enter" }
+            << QByteArray("@/a.bin");
     }
     void namesAsBytes()
     {
@@ -281,17 +363,234 @@ private Q_SLOTS:
         const QByteArray dir = QByteArray::fromStdString(m_dir);
         start.replace('@', dir);
         result.replace('@', dir);
+        result.replace('#', QByteArray::fromStdString(testHome));
         ui::OpenDialog dialog(nullptr);
         dialog.FileName = start.toStdString();
         const bool accepted = Run(dialog, [&](QWidget* modal) {
             for (const QString& step : steps) {
                 Step(modal, step);
-                if (QTest::currentTestFailed())
+                if (QTest::currentTestFailed() && modal->isVisible())
                     QTest::keyClick(modal, Qt::Key_Escape);
             }
         });
         QVERIFY(accepted);
         QCOMPARE(QByteArray::fromStdString(dialog.FileName), result);
+    }
+
+    // The dialog lists the files in the order Previous and Next step through them, whatever the
+    // locale: a user who picks a clip and presses "+" gets the name listed below it. Folders
+    // come first, in the same order. A row whose locale is not the test's own runs in a child
+    // process under that locale, generated for the run.
+    void orderIsTheFolderLists_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("C") << QByteArray("C.UTF-8") << QStringList { "..", "Pfad", "\u00D6tzi" };
+        // Accented letters sort with their base letter, unlike in code-point order.
+        QTest::newRow("German") << QByteArray("de_DE.UTF-8")
+                                << QStringList { "..", "\u00D6tzi", "Pfad" };
+    }
+    void orderIsTheFolderLists()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QStringList, folders);
+        if (qgetenv("LC_ALL") != locale) {
+            RunUnderLocale(locale, QTest::currentDataTag());
+            return;
+        }
+        // The locale really is in force, not silently replaced by C.
+        QCOMPARE(QByteArray(std::setlocale(LC_COLLATE, nullptr)), locale);
+        QVERIFY(fs::create_directory(Path("order")));
+        for (const char* name : { "Zebra.bin", "\xc3\x84pfel.bin", "apfel.bin", "10.bin", "9.bin" })
+            QVERIFY(MakeFile(Path("order/") + name));
+        for (const char* name : { "Pfad", "\xc3\x96tzi" })
+            QVERIFY(fs::create_directories(Path("order/") + name));
+
+        navigation::FileList folderList(Path("order"));
+        QStringList stepped;
+        for (const std::string& name : folderList.Items())
+            stepped << QString::fromStdString(name);
+        if (locale.startsWith("de"))
+            QCOMPARE(stepped.indexOf(QStringLiteral("\u00C4pfel.bin")),
+                     stepped.indexOf(QStringLiteral("apfel.bin")) + 1);
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("order/10.bin");
+        QStringList listed;
+        Run(dialog, [&](QWidget* modal) {
+            listed = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed, folders + stepped);
+    }
+
+    // The keys of the desktop's file dialogs: where the dialog is and what its name field
+    // shows afterwards.
+    void keyboard_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Backspace in the list goes up")
+            << QByteArray("@/sub/x.bin") << QStringList { "key:Backspace@entryList" }
+            << QByteArray("@") << "@/sub/x.bin";
+        QTest::newRow("Backspace in the name field only edits it")
+            << QByteArray("@/sub/x.bin") << QStringList { "key:End, Backspace@fileNameEdit" }
+            << QByteArray("@/sub") << "@/sub/x.bi";
+        QTest::newRow("Alt+Up goes up") << QByteArray("@/sub/x.bin")
+                                        << QStringList { "key:Alt+Up@fileNameEdit" }
+                                        << QByteArray("@") << "@/sub/x.bin";
+        QTest::newRow("Alt+Up twice") << QByteArray("@/sub/x.bin")
+                                      << QStringList { "key:Alt+Up@entryList",
+                                                       "key:Alt+Up@entryList" }
+                                      << QByteArray("@/..") << "@/sub/x.bin";
+        QTest::newRow("~ is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~" } << QByteArray("#") << "";
+        QTest::newRow("~/x is x in the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~/Videos" } << QByteArray("#/Videos")
+            << "";
+        QTest::newRow("$HOME is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:$HOME" } << QByteArray("#") << "";
+        QTest::newRow("End selects the last name")
+            << QByteArray("@/a.bin") << QStringList { "key:End@entryList" } << QByteArray("@")
+            << "bad\uFFFD.bin";
+        QTest::newRow("Home selects ..")
+            << QByteArray("@/a.bin") << QStringList { "key:End@entryList", "key:Home@entryList" }
+            << QByteArray("@") << "..";
+        QTest::newRow("a click on .. shows it") << QByteArray("@/a.bin")
+                                                << QStringList { "click:.." } << QByteArray("@")
+                                                << "..";
+        QTest::newRow("entering a folder from the list empties the field")
+            << QByteArray("@/a.bin") << QStringList { "double:sub" } << QByteArray("@/sub") << "";
+        QTest::newRow("Tab completes a folder")
+            << QByteArray("@/a.bin") << QStringList { "text:su", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "sub/";
+        QTest::newRow("Tab completes in the home folder")
+            << QByteArray("@/a.bin") << QStringList { "text:~/Vi", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "~/Videos/";
+        QTest::newRow("Tab completes ~ to the home folder")
+            << QByteArray("@/a.bin") << QStringList { "text:~", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "~/";
+        QTest::newRow("Tab prefers a name in the typed case")
+            << QByteArray("@/a.bin") << QStringList { "type:*", "text:b", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "bad\uFFFD.bin";
+    }
+    void keyboard()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, name);
+        const QByteArray dir = QByteArray::fromStdString(m_dir);
+        const QByteArray home = QByteArray::fromStdString(testHome);
+        start.replace('@', dir);
+        folder.replace('@', dir).replace('#', home);
+        if (folder == dir + "/..")
+            folder = QByteArray::fromStdString(fs::path(m_dir).parent_path().string());
+        name.replace(QLatin1Char('@'), QString::fromUtf8(dir));
+        fs::create_directories(testHome + "/Videos");
+        QVERIFY(fs::is_directory(testHome + "/Videos"));
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = start.toStdString();
+        QByteArray shownFolder;
+        QString shownName;
+        Run(dialog, [&](QWidget* modal) {
+            for (const QString& step : steps)
+                Step(modal, step);
+            shownFolder = testsupport::OpenDialogFolder(modal);
+            shownName = NameEdit(modal) ? NameEdit(modal)->text() : QString();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(shownFolder, folder);
+        QCOMPARE(shownName, name);
+    }
+
+    // Esc and Alt+C cancel from wherever the focus is; Alt+O confirms.
+    void closingKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Esc in the name field") << "key:Esc@fileNameEdit" << false;
+        QTest::newRow("Alt+C in the name field") << "key:Alt+C@fileNameEdit" << false;
+        QTest::newRow("Alt+C in the list") << "key:Alt+C@entryList" << false;
+        QTest::newRow("Alt+O in the list") << "key:Alt+O@entryList" << true;
+    }
+    void closingKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, confirmed);
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        bool closed = false;
+        const bool accepted = Run(dialog, [&](QWidget* modal) {
+            Step(modal, key);
+            closed = QTest::qWaitFor([modal] { return !modal->isVisible(); }, 2000);
+            if (!closed)
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QVERIFY(closed);
+        QCOMPARE(accepted, confirmed);
+    }
+
+    // Tab goes round the parts in the order they are read: Look in, list, File name, Files of
+    // type, Open, Cancel; Shift+Tab goes back the same way.
+    void tabOrder()
+    {
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QStringList forward;
+        QStringList backward;
+        Run(dialog, [&](QWidget* modal) {
+            auto* lookIn = modal->findChild<QWidget*>(QStringLiteral("lookInCombo"));
+            QVERIFY(lookIn);
+            modal->activateWindow();
+            lookIn->setFocus(Qt::TabFocusReason);
+            QVERIFY(QTest::qWaitFor([lookIn] { return lookIn->hasFocus(); }, 3000));
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << QApplication::focusWidget()->objectName();
+            }
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                backward << QApplication::focusWidget()->objectName();
+            }
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(forward, QStringList({ "entryList", "fileNameEdit", "fileTypeCombo",
+                                        "openButton", "cancelButton" }));
+        QCOMPARE(backward, QStringList({ "openButton", "fileTypeCombo", "fileNameEdit",
+                                         "entryList", "lookInCombo" }));
+    }
+
+    // Hidden names are left out, as in the folder list, until Ctrl+H shows them; Ctrl+H again
+    // hides them.
+    void hiddenEntries_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at first") << 0 << false;
+        QTest::newRow("Ctrl+H") << 1 << true;
+        QTest::newRow("Ctrl+H twice") << 2 << false;
+    }
+    void hiddenEntries()
+    {
+        QFETCH(int, presses);
+        QFETCH(bool, shown);
+        QVERIFY(fs::create_directory(Path(".hiddendir")));
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QStringList listed;
+        Run(dialog, [&](QWidget* modal) {
+            for (int i = 0; i < presses; ++i)
+                Step(modal, QStringLiteral("key:Ctrl+H@entryList"));
+            listed = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed.contains(QStringLiteral(".hidden.bin")), shown);
+        QCOMPARE(listed.contains(QStringLiteral(".hiddendir")), shown);
+        QVERIFY(listed.contains(QStringLiteral("a.bin")));
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

@@ -2,16 +2,20 @@
 // UTF-8), how a typed name, folder or wildcard pattern is taken, that the chosen path comes
 // back byte for byte, and that using it leaves the home folder as it was.
 #include "tests/support/DialogInput.h"
+#include "tests/support/FakeMedia.h"
 #include "tests/support/ModalWatcher.h"
 
 #include "navigation/FileList.h"
 #include "ui/Application.h"
+#include "ui/Guard.h"
+#include "ui/MainForm.h"
 #include "ui/OpenDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -591,6 +595,42 @@ private Q_SLOTS:
         QCOMPARE(listed.contains(QStringLiteral(".hidden.bin")), shown);
         QCOMPARE(listed.contains(QStringLiteral(".hiddendir")), shown);
         QVERIFY(listed.contains(QStringLiteral("a.bin")));
+    }
+
+    // A clip dropped on the window moves the dialog as an Open of it would have: the next Open
+    // starts in the clip's folder with its name.
+    void dropMovesTheDialog_data()
+    {
+        QTest::addColumn<QByteArray>("dropped");
+        QTest::newRow("a clip of another folder") << QByteArray("@/sub/in.bin");
+        QTest::newRow("another clip of the same folder") << QByteArray("@/B.BIN");
+    }
+    void dropMovesTheDialog()
+    {
+        QFETCH(QByteArray, dropped);
+        dropped.replace('@', QByteArray::fromStdString(m_dir));
+        testsupport::FakeMediaFactory media;
+        media.defaultClip.frames = 1;
+        ui::TfrmMain form({ }, media);
+        form.dlgOpenMedia.FileName = Path("a.bin");
+
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(QFile::decodeName(dropped)) });
+        ui::Guard([&] { form.FormDrop(data); });
+        QVERIFY(std::count(media.log.begin(), media.log.end(), "open " + dropped.toStdString()));
+
+        QByteArray folder;
+        QString name;
+        RunModal([&] {
+            form.OpenandPlayFile1Click();
+            return false;
+        }, [&](QWidget* modal) {
+            folder = testsupport::OpenDialogFolder(modal);
+            name = NameEdit(modal) ? NameEdit(modal)->text() : QString();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(folder, dropped.left(dropped.lastIndexOf('/')));
+        QCOMPARE(name, QString::fromUtf8(dropped));
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

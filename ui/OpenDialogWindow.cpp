@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/NameCase.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/ShownName.h"
 #include "ui/TypedPath.h"
@@ -173,7 +174,11 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
         });
     });
     connect(m_folderCombo, &QComboBox::activated, this, [this](int index) {
-        Guard([&] { ShowFolder(m_folderCombo->itemData(index).toByteArray().toStdString()); });
+        Guard([&] {
+            const std::string folder = m_folderCombo->itemData(index).toByteArray().toStdString();
+            if (!folder.empty())
+                ShowFolder(folder);
+        });
     });
     connect(m_typeCombo, &QComboBox::activated, this, [this] {
         Guard([this] {
@@ -182,6 +187,9 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
         });
     });
 
+    m_places = Places(DesktopPlaces(
+            fileName.empty() ? std::string()
+                             : WithoutTrailingSeparator(platform::ExtractFilePath(fileName))));
     ShowFolder(StartFolder(fileName));
     SetName(fileName);
     m_nameEdit->setFocus();
@@ -366,7 +374,7 @@ void OpenDialogWindow::OfferCompletions(const std::string& typedFolder,
     m_completer->complete();
 }
 
-// The folder and each folder above it, the root last.
+// The folder and each folder above it, the root last; then the places.
 void OpenDialogWindow::FillFolderCombo()
 {
     m_folderCombo->clear();
@@ -375,6 +383,11 @@ void OpenDialogWindow::FillFolderCombo()
         if (folder == "/" || folder.empty())
             break;
     }
+    if (!m_places.empty())
+        m_folderCombo->insertSeparator(m_folderCombo->count());
+    for (const Place& place : m_places)
+        m_folderCombo->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), place.label,
+                               QByteArray::fromStdString(place.folder));
     m_folderCombo->setCurrentIndex(0);
 }
 

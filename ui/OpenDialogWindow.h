@@ -2,6 +2,7 @@
 
 #include "navigation/NameOrder.h"
 #include "platform/FileSystem.h"
+#include "ui/DialogPlaces.h"
 
 #include <QDialog>
 
@@ -69,6 +70,7 @@ private:
     bool m_nameTyped = false;   // edited by the user since it was last set from outside
     bool m_nameIsFolder = false; // a folder's name, picked in the list
     bool m_showHidden = false;
+    std::vector<Place> m_places; // under the folder chain in the "Look in" box
     std::string m_chosen;
 
     QComboBox* m_folderCombo;

@@ -7,6 +7,7 @@
 
 #include "navigation/FileList.h"
 #include "ui/Application.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/OpenDialog.h"
@@ -631,6 +632,79 @@ private Q_SLOTS:
         });
         QCOMPARE(folder, dropped.left(dropped.lastIndexOf('/')));
         QCOMPARE(name, QString::fromUtf8(dropped));
+    }
+
+    // The places: the home folder, the desktop's Desktop and Videos and each mounted medium when
+    // they exist, and the folder of the clip now open; each once, in that order.
+    void places_data()
+    {
+        QTest::addColumn<QStringList>("made");   // folders made first
+        QTest::addColumn<QByteArray>("desktop"); // the Desktop folder named
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList all { "home", "home/Desktop", "home/Videos", "media/usb2", "media/usb1",
+                                "run/CARD" };
+        QTest::newRow("all there")
+            << all << QByteArray("@/home/Desktop")
+            << QStringList { "Home", "Desktop", "Videos", "usb1", "usb2", "CARD",
+                             "Clip's folder: @/sub" }
+            << QStringList { "@/home", "@/home/Desktop", "@/home/Videos", "@/media/usb1",
+                             "@/media/usb2", "@/run/CARD", "@/sub" };
+        QTest::newRow("no user folders, no media")
+            << QStringList { "home" } << QByteArray("@/home/Desktop")
+            << QStringList { "Home", "Clip's folder: @/sub" } << QStringList { "@/home", "@/sub" };
+        QTest::newRow("the desktop is the home folder")
+            << all << QByteArray("@/home")
+            << QStringList { "Home", "Videos", "usb1", "usb2", "CARD", "Clip's folder: @/sub" }
+            << QStringList { "@/home", "@/home/Videos", "@/media/usb1", "@/media/usb2",
+                             "@/run/CARD", "@/sub" };
+    }
+    void places()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QByteArray, desktop);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, folders);
+        for (const QString& folder : made)
+            QVERIFY(fs::create_directories(Path(folder.toStdString())));
+        if (made.contains(QStringLiteral("run/CARD")))
+            QVERIFY(MakeFile(Path("run/a file, not a medium")));
+        const auto at = [&](QByteArray path) {
+            return path.replace('@', QByteArray::fromStdString(m_dir)).toStdString();
+        };
+        const std::vector<ui::Place> places = ui::Places(
+                { at("@/home"), at(desktop), at("@/home/Videos"), { at("@/media"), at("@/run") },
+                  at("@/sub") });
+        QStringList shownLabels;
+        QStringList shownFolders;
+        for (const ui::Place& place : places) {
+            shownLabels << place.label;
+            shownFolders << QString::fromStdString(place.folder);
+        }
+        const QString dir = QString::fromStdString(m_dir);
+        QCOMPARE(shownLabels, labels.replaceInStrings(QStringLiteral("@"), dir));
+        QCOMPARE(shownFolders, folders.replaceInStrings(QStringLiteral("@"), dir));
+    }
+
+    // The "Look in" box offers the places under the folders; choosing one goes there.
+    void placesInLookIn()
+    {
+        fs::create_directories(testHome + "/Videos");
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QByteArray inVideos;
+        QByteArray backAtTheClip;
+        Run(dialog, [&](QWidget* modal) {
+            Step(modal, QStringLiteral("double:sub"));
+            testsupport::ChooseInLookIn(modal, QStringLiteral("Videos"));
+            inVideos = testsupport::OpenDialogFolder(modal);
+            testsupport::ChooseInLookIn(modal,
+                                        QStringLiteral("Clip's folder: ") + QString::fromStdString(m_dir));
+            backAtTheClip = testsupport::OpenDialogFolder(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(inVideos, QByteArray::fromStdString(testHome + "/Videos"));
+        QCOMPARE(backAtTheClip, QByteArray::fromStdString(m_dir));
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

@@ -1,5 +1,6 @@
 #include "DialogInput.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
@@ -41,6 +42,23 @@ void PressInOpenDialog(QWidget* dialog, const QString& part, const QKeySequence&
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
         QTest::keySequence(target, QKeySequence(keys[i]));
     }
+}
+
+void ChooseInLookIn(QWidget* dialog, const QString& text)
+{
+    auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    QVERIFY(combo);
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(QStringLiteral("not in Look in: ") + text));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    // The popup takes no release this soon after it opened, as a user's click never comes.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QModelIndex item = list->model()->index(index, combo->modelColumn());
+    list->scrollTo(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, { }, list->visualRect(item).center());
+    QVERIFY(QTest::qWaitFor([list] { return !list->isVisible(); }, 3000));
 }
 
 QByteArray OpenDialogFolder(QWidget* dialog)

@@ -19,6 +19,10 @@ void TypeIntoOpenDialog(QWidget* dialog, const QString& text, ThenEnter enter = 
 // part of that object name ("entryList", "fileNameEdit", "lookInCombo", ...).
 void PressInOpenDialog(QWidget* dialog, const QString& part, const QKeySequence& keys);
 
+// Chooses the entry of the dialog's "Look in" box that shows text, with the mouse in its list.
+// Fails the running test when there is none.
+void ChooseInLookIn(QWidget* dialog, const QString& text);
+
 // The folder the dialog shows (its "Look in" box), as the file system's bytes.
 QByteArray OpenDialogFolder(QWidget* dialog);
 

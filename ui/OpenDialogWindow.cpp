@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/NameCase.h"
+#include "ui/DialogEntryItem.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/ShownName.h"
@@ -17,13 +18,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace ui {
 
@@ -31,8 +34,6 @@ namespace {
 
 constexpr char OfferedPattern[] = "*.bin";
 constexpr char ParentName[] = "..";
-constexpr int EntryKindRole = Qt::UserRole;
-constexpr int EntryNameRole = Qt::UserRole + 1;
 
 bool HasWildcard(const std::string& name)
 {
@@ -85,6 +86,14 @@ std::string StartFolder(const std::string& fileName)
     return folder.empty() ? std::string("/") : folder;
 }
 
+// A file's size; empty when it cannot be had. (The file-system layer has no call for it yet.)
+std::optional<uintmax_t> FileSize(const std::string& path)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : std::optional<uintmax_t>(size);
+}
+
 bool IsHidden(const std::string& name) { return name.front() == '.'; }
 
 // The home folder as the file system's bytes: $HOME, as the shell and the desktop's dialogs
@@ -102,7 +111,7 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
       m_patterns { OfferedPattern },
       m_order(QLocale::system()),
       m_folderCombo(new QComboBox(this)),
-      m_list(new QListWidget(this)),
+      m_list(new QTreeWidget(this)),
       m_nameEdit(new QLineEdit(this)),
       m_typeCombo(new QComboBox(this)),
       m_readOnly(new QCheckBox(QStringLiteral("Open as read-only"), this))
@@ -111,6 +120,22 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     setWindowTitle(QStringLiteral("Select... "));
     m_folderCombo->setObjectName(QStringLiteral("lookInCombo"));
     m_list->setObjectName(QStringLiteral("entryList"));
+    // A details view: name, size and date; a click on a header sorts by it, the name (the
+    // folder list's order) at first.
+    m_list->setColumnCount(DialogEntryItem::ColumnCount);
+    m_list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
+                              QStringLiteral("Date modified") });
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::NameColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::SizeColumn,
+                                           QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::DateColumn,
+                                           QHeaderView::ResizeToContents);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(DialogEntryItem::NameColumn, Qt::AscendingOrder);
     m_nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     m_typeCombo->setObjectName(QStringLiteral("fileTypeCombo"));
     m_typeCombo->addItem(QStringLiteral("Pellow Bins (*.bin)"));
@@ -163,12 +188,12 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { Guard([this] { Confirm(); }); });
     connect(open, &QPushButton::clicked, this, [this] { Guard([this] { Confirm(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { Guard([&] { Activate(item); }); });
+    connect(m_list, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { Guard([&] { Activate(item); }); });
     // Selected, not merely current: the focus entering the list changes nothing.
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         Guard([this] {
-            const QList<QListWidgetItem*> selected = m_list->selectedItems();
+            const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
             if (!selected.isEmpty())
                 Pick(selected.front());
         });
@@ -272,9 +297,11 @@ bool OpenDialogWindow::eventFilter(QObject* watched, QEvent* event)
     // The list leaves the selection alone when Home or End lands on the current entry (the
     // first one, made current when the focus came in): select it all the same.
     if (watched == m_list && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-        && m_list->count() > 0) {
-        m_list->setCurrentRow(key->key() == Qt::Key_Home ? 0 : m_list->count() - 1,
-                              QItemSelectionModel::ClearAndSelect);
+        && m_list->topLevelItemCount() > 0) {
+        m_list->setCurrentItem(m_list->topLevelItem(key->key() == Qt::Key_Home
+                                                            ? 0
+                                                            : m_list->topLevelItemCount() - 1),
+                               0, QItemSelectionModel::ClearAndSelect);
         handled = true;
     }
     if (watched == m_nameEdit && key->key() == Qt::Key_Tab)
@@ -391,24 +418,32 @@ void OpenDialogWindow::FillFolderCombo()
     m_folderCombo->setCurrentIndex(0);
 }
 
-// Folders first (".." at the top), then the files that match the filter.
+// ".." at the top, then the folders, then the files that match the filter, in the order the
+// header asks for (at first the folder list's).
 void OpenDialogWindow::FillList()
 {
     m_list->clear();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    const auto add = [&](const std::string& name, platform::EntryKind kind) {
-        auto* item = new QListWidgetItem(
-            kind == platform::EntryKind::Folder ? folderIcon : fileIcon, ShownName(name), m_list);
-        item->setData(EntryKindRole, static_cast<int>(kind));
-        item->setData(EntryNameRole, QByteArray::fromStdString(name));
+    QList<QTreeWidgetItem*> items;
+    const auto add = [&](const std::string& name, platform::EntryKind kind, int rank) {
+        const bool file = kind == platform::EntryKind::File;
+        const std::string path = m_folder + platform::PathSeparator + name;
+        auto* item = new DialogEntryItem(name, kind, rank,
+                                         file ? FileSize(path) : std::nullopt,
+                                         file ? platform::LastWriteTime(path) : std::nullopt);
+        item->setIcon(DialogEntryItem::NameColumn, file ? fileIcon : folderIcon);
+        items.append(item);
     };
     if (m_folder != "/")
-        add(ParentName, platform::EntryKind::Folder);
-    for (const platform::EntryKind kind : { platform::EntryKind::Folder, platform::EntryKind::File })
-        for (const platform::FolderEntry& entry : m_entries)
-            if (entry.kind == kind && Listed(entry, m_showHidden))
-                add(entry.name, entry.kind);
+        add(ParentName, platform::EntryKind::Folder, -1);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (Listed(m_entries[i], m_showHidden))
+            add(m_entries[i].name, m_entries[i].kind, static_cast<int>(i));
+    // Sorted once, after all rows are in.
+    m_list->setSortingEnabled(false);
+    m_list->addTopLevelItems(items);
+    m_list->setSortingEnabled(true);
 }
 
 void OpenDialogWindow::SetName(const std::string& name)
@@ -476,13 +511,13 @@ void OpenDialogWindow::Confirm()
 }
 
 // Double-click or Enter on an entry: a folder is entered, a file chosen.
-void OpenDialogWindow::Activate(QListWidgetItem* item)
+void OpenDialogWindow::Activate(QTreeWidgetItem* treeItem)
 {
+    const auto* item = static_cast<DialogEntryItem*>(treeItem);
     if (!item)
         return;
-    const std::string name = item->data(EntryNameRole).toByteArray().toStdString();
-    if (static_cast<platform::EntryKind>(item->data(EntryKindRole).toInt())
-        == platform::EntryKind::Folder) {
+    const std::string name = item->Name();
+    if (item->Kind() == platform::EntryKind::Folder) {
         ShowFolder(name == ParentName ? ParentFolder(m_folder)
                                       : platform::FullPathName(m_folder + '/' + name));
         return;
@@ -493,11 +528,11 @@ void OpenDialogWindow::Activate(QListWidgetItem* item)
 
 // The entry selected in the list becomes the name, a folder's (".." too) as well as a file's,
 // so that the name field always says what Open would take.
-void OpenDialogWindow::Pick(QListWidgetItem* item)
+void OpenDialogWindow::Pick(QTreeWidgetItem* treeItem)
 {
-    SetName(item->data(EntryNameRole).toByteArray().toStdString());
-    m_nameIsFolder = static_cast<platform::EntryKind>(item->data(EntryKindRole).toInt())
-                     == platform::EntryKind::Folder;
+    const auto* item = static_cast<DialogEntryItem*>(treeItem);
+    SetName(item->Name());
+    m_nameIsFolder = item->Kind() == platform::EntryKind::Folder;
 }
 
 } // namespace ui

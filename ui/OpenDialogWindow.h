@@ -13,8 +13,8 @@ class QCheckBox;
 class QComboBox;
 class QCompleter;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ui {
 
@@ -57,8 +57,8 @@ private:
     void SetTypedName(const std::string& name);
     std::string NameBytes() const;
     void Confirm();
-    void Activate(QListWidgetItem* item);
-    void Pick(QListWidgetItem* item);
+    void Activate(QTreeWidgetItem* item);
+    void Pick(QTreeWidgetItem* item);
 
     std::string m_folder; // full path, no trailing separator but at the root
     std::vector<platform::FolderEntry> m_entries;
@@ -74,7 +74,7 @@ private:
     std::string m_chosen;
 
     QComboBox* m_folderCombo;
-    QListWidget* m_list;
+    QTreeWidget* m_list;
     QLineEdit* m_nameEdit;
     QComboBox* m_typeCombo;
     QCheckBox* m_readOnly;

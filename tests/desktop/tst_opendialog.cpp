@@ -15,7 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -42,26 +43,26 @@ QLineEdit* NameEdit(QWidget* dialog)
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-QListWidget* Entries(QWidget* dialog)
+QTreeWidget* Entries(QWidget* dialog)
 {
-    return dialog->findChild<QListWidget*>(QStringLiteral("entryList"));
+    return dialog->findChild<QTreeWidget*>(QStringLiteral("entryList"));
 }
 
-// The names the list shows, in its order.
-QStringList Listed(QWidget* dialog)
+// What the list shows in a column (the names at first), row by row.
+QStringList Listed(QWidget* dialog, int column = 0)
 {
     QStringList names;
-    if (QListWidget* list = Entries(dialog))
-        for (int i = 0; i < list->count(); ++i)
-            names << list->item(i)->text();
+    if (QTreeWidget* list = Entries(dialog))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            names << list->topLevelItem(i)->text(column);
     return names;
 }
 
-QListWidgetItem* ListedItem(QWidget* dialog, const QString& text)
+QTreeWidgetItem* ListedItem(QWidget* dialog, const QString& text)
 {
-    QListWidget* list = Entries(dialog);
-    const QList<QListWidgetItem*> found =
-        list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*> { };
+    QTreeWidget* list = Entries(dialog);
+    const QList<QTreeWidgetItem*> found =
+        list ? list->findItems(text, Qt::MatchExactly, 0) : QList<QTreeWidgetItem*> { };
     return found.size() == 1 ? found.first() : nullptr;
 }
 
@@ -82,9 +83,9 @@ void Step(QWidget* dialog, const QString& step)
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
     } else {
-        QListWidgetItem* item = ListedItem(dialog, arg);
+        QTreeWidgetItem* item = ListedItem(dialog, arg);
         QVERIFY2(item, qPrintable(QStringLiteral("not listed once: ") + arg));
-        QListWidget* list = Entries(dialog);
+        QTreeWidget* list = Entries(dialog);
         list->scrollToItem(item);
         const QPoint at = list->visualItemRect(item).center();
         // A double click is a click and then the double-click event, as the window system
@@ -705,6 +706,70 @@ private Q_SLOTS:
         });
         QCOMPARE(inVideos, QByteArray::fromStdString(testHome + "/Videos"));
         QCOMPARE(backAtTheClip, QByteArray::fromStdString(m_dir));
+    }
+
+    // The details: size and date of each file (none for folders); a click on a column's header
+    // sorts by it, a second click the other way, folders first all the same; at first the
+    // names are in the folder list's order.
+    void detailsColumns_data()
+    {
+        QTest::addColumn<QList<int>>("clicks"); // header sections clicked, in turn
+        QTest::addColumn<QStringList>("order");
+        const QStringList folders { "..", "Dir", "zdir" };
+        QTest::newRow("at first") << QList<int> { } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by size") << QList<int> { 1 } << folders + QStringList { "small.bin", "Mid.bin", "big.bin" };
+        QTest::newRow("by size, largest first")
+            << QList<int> { 1, 1 } << QStringList { "..", "zdir", "Dir", "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by date") << QList<int> { 2 } << folders + QStringList { "Mid.bin", "small.bin", "big.bin" };
+        QTest::newRow("by date, then by name again")
+            << QList<int> { 2, 0 } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("names backwards")
+            << QList<int> { 0 } << QStringList { "..", "zdir", "Dir", "small.bin", "Mid.bin", "big.bin" };
+    }
+    void detailsColumns()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QStringList, order);
+        QVERIFY(fs::create_directory(Path("cols")));
+        const std::pair<const char*, int> files[] = { { "big.bin", 3000 }, { "Mid.bin", 500 },
+                                                      { "small.bin", 10 } };
+        const long long times[] = { 2000000000, 1000000000, 1500000000 }; // big, Mid, small
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string path = Path("cols/") + files[i].first;
+            QVERIFY(MakeFile(path, std::string(size_t(files[i].second), 'x')));
+            fs::last_write_time(path, fs::file_time_type::clock::from_sys(
+                                              std::chrono::sys_seconds(std::chrono::seconds(times[i]))));
+        }
+        QVERIFY(fs::create_directory(Path("cols/zdir")));
+        QVERIFY(fs::create_directory(Path("cols/Dir")));
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("cols/big.bin");
+        QStringList listed;
+        QStringList sizes;
+        QStringList dates;
+        Run(dialog, [&](QWidget* modal) {
+            QHeaderView* header = Entries(modal) ? Entries(modal)->header() : nullptr;
+            QVERIFY(header);
+            for (const int section : clicks)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, { },
+                                  QPoint(header->sectionViewportPosition(section)
+                                                 + header->sectionSize(section) / 2,
+                                         header->height() / 2));
+            listed = Listed(modal);
+            sizes = Listed(modal, 1);
+            dates = Listed(modal, 2);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed, order);
+        for (int i = 0; i < listed.size(); ++i) {
+            const bool folder = i < 3;
+            QVERIFY2(sizes[i].isEmpty() == folder, qPrintable(listed[i] + ": " + sizes[i]));
+            QVERIFY2(dates[i].isEmpty() == folder, qPrintable(listed[i] + ": " + dates[i]));
+        }
+        // Different sizes and times show differently.
+        QCOMPARE(QSet<QString>(sizes.begin() + 3, sizes.end()).size(), 3);
+        QCOMPARE(QSet<QString>(dates.begin() + 3, dates.end()).size(), 3);
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

@@ -328,9 +328,9 @@ bool OpenDialogWindow::Complete()
     }
     const std::string typedFolder = platform::ExtractFilePath(typed);
     const std::string prefix = platform::ExtractFileName(typed);
-    const std::string folder = typedFolder.empty()
-                                       ? m_folder
-                                       : WithoutTrailingSeparator(Resolve(ExpandHome(typedFolder, home)));
+    const std::string folder =
+            typedFolder.empty() ? m_folder
+                                : WithoutTrailingSeparator(Resolve(ExpandHome(typedFolder, home)));
     std::vector<platform::FolderEntry> read;
     if (folder != m_folder) {
         try {
@@ -383,7 +383,9 @@ void OpenDialogWindow::OfferCompletions(const std::string& typedFolder,
         m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
         connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
                 [this](const QModelIndex& index) {
-                    Guard([&] { SetTypedName(index.data(Qt::UserRole).toByteArray().toStdString()); });
+                    Guard([&] {
+                        SetTypedName(index.data(Qt::UserRole).toByteArray().toStdString());
+                    });
                 });
     }
     auto* model = new QStandardItemModel(m_completer);

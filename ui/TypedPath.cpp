@@ -28,7 +28,8 @@ std::string ExpandHome(const std::string& typed, const std::string& home)
 {
     if (home.empty())
         return typed;
-    for (const std::string_view word : std::array<std::string_view, 3> { "~", "${HOME}", "$HOME" }) {
+    constexpr std::array<std::string_view, 3> HomeWords { "~", "${HOME}", "$HOME" };
+    for (const std::string_view word : HomeWords) {
         if (typed.compare(0, word.size(), word) != 0)
             continue;
         if (typed.size() == word.size() || typed[word.size()] == '/')

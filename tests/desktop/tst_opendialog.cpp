@@ -68,7 +68,8 @@ QTreeWidgetItem* ListedItem(QWidget* dialog, const QString& text)
 
 // One user step in the dialog: "type:TEXT" (then Enter), "text:TEXT" (no Enter), "enter"
 // (Enter on the field as it is), "click:NAME" or "double:NAME" on a listed name, "key:KEYS@PART"
-// (keys as QKeySequence writes them, pressed in the part of that object name).
+// (keys as QKeySequence writes them, pressed in the part of that object name), "popup:KEYS"
+// (pressed in the list that pops up).
 void Step(QWidget* dialog, const QString& step)
 {
     const QString arg = step.section(QLatin1Char(':'), 1);
@@ -79,6 +80,10 @@ void Step(QWidget* dialog, const QString& step)
     } else if (step.startsWith(QLatin1String("key:"))) {
         testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1),
                                        QKeySequence(arg.section(QLatin1Char('@'), 0, 0)));
+    } else if (step.startsWith(QLatin1String("popup:"))) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY2(popup, "no list popped up");
+        QTest::keySequence(popup, QKeySequence(arg));
     } else if (step == QLatin1String("enter")) {
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
@@ -168,8 +173,9 @@ private:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  output.constData());
         // A row that skipped or ran nothing there proves nothing here.
-        QVERIFY2(output.contains("PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction())),
-                 output.constData());
+        const QByteArray passed =
+                "PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction());
+        QVERIFY2(output.contains(passed), output.constData());
     }
 
     // Runs the dialog with start as its file name; handler acts once the dialog is up.
@@ -478,6 +484,11 @@ private Q_SLOTS:
         QTest::newRow("Tab completes ~ to the home folder")
             << QByteArray("@/a.bin") << QStringList { "text:~", "key:Tab@fileNameEdit" }
             << QByteArray("@") << "~/";
+        QTest::newRow("Tab offers the names that begin alike")
+            << QByteArray("@/a.bin")
+            << QStringList { "type:*", "text:a", "key:Tab@fileNameEdit", "popup:Down",
+                             "popup:Down", "popup:Return" }
+            << QByteArray("@") << "axe.txt";
         QTest::newRow("Tab prefers a name in the typed case")
             << QByteArray("@/a.bin") << QStringList { "type:*", "text:b", "key:Tab@fileNameEdit" }
             << QByteArray("@") << "bad\uFFFD.bin";
@@ -699,8 +710,8 @@ private Q_SLOTS:
             Step(modal, QStringLiteral("double:sub"));
             testsupport::ChooseInLookIn(modal, QStringLiteral("Videos"));
             inVideos = testsupport::OpenDialogFolder(modal);
-            testsupport::ChooseInLookIn(modal,
-                                        QStringLiteral("Clip's folder: ") + QString::fromStdString(m_dir));
+            testsupport::ChooseInLookIn(
+                    modal, QStringLiteral("Clip's folder: ") + QString::fromStdString(m_dir));
             backAtTheClip = testsupport::OpenDialogFolder(modal);
             QTest::keyClick(modal, Qt::Key_Escape);
         });
@@ -716,15 +727,19 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("clicks"); // header sections clicked, in turn
         QTest::addColumn<QStringList>("order");
         const QStringList folders { "..", "Dir", "zdir" };
-        QTest::newRow("at first") << QList<int> { } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
-        QTest::newRow("by size") << QList<int> { 1 } << folders + QStringList { "small.bin", "Mid.bin", "big.bin" };
+        const QStringList reversed { "..", "zdir", "Dir" };
+        QTest::newRow("at first")
+            << QList<int> { } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by size")
+            << QList<int> { 1 } << folders + QStringList { "small.bin", "Mid.bin", "big.bin" };
         QTest::newRow("by size, largest first")
-            << QList<int> { 1, 1 } << QStringList { "..", "zdir", "Dir", "big.bin", "Mid.bin", "small.bin" };
-        QTest::newRow("by date") << QList<int> { 2 } << folders + QStringList { "Mid.bin", "small.bin", "big.bin" };
+            << QList<int> { 1, 1 } << reversed + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by date")
+            << QList<int> { 2 } << folders + QStringList { "Mid.bin", "small.bin", "big.bin" };
         QTest::newRow("by date, then by name again")
             << QList<int> { 2, 0 } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
         QTest::newRow("names backwards")
-            << QList<int> { 0 } << QStringList { "..", "zdir", "Dir", "small.bin", "Mid.bin", "big.bin" };
+            << QList<int> { 0 } << reversed + QStringList { "small.bin", "Mid.bin", "big.bin" };
     }
     void detailsColumns()
     {
@@ -737,8 +752,8 @@ private Q_SLOTS:
         for (size_t i = 0; i < 3; ++i) {
             const std::string path = Path("cols/") + files[i].first;
             QVERIFY(MakeFile(path, std::string(size_t(files[i].second), 'x')));
-            fs::last_write_time(path, fs::file_time_type::clock::from_sys(
-                                              std::chrono::sys_seconds(std::chrono::seconds(times[i]))));
+            const std::chrono::sys_seconds time { std::chrono::seconds(times[i]) };
+            fs::last_write_time(path, fs::file_time_type::clock::from_sys(time));
         }
         QVERIFY(fs::create_directory(Path("cols/zdir")));
         QVERIFY(fs::create_directory(Path("cols/Dir")));

@@ -586,14 +586,17 @@ private Q_SLOTS:
     void hiddenEntries_data()
     {
         QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("part");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("at first") << 0 << false;
-        QTest::newRow("Ctrl+H") << 1 << true;
-        QTest::newRow("Ctrl+H twice") << 2 << false;
+        QTest::newRow("at first") << 0 << "entryList" << false;
+        QTest::newRow("Ctrl+H") << 1 << "entryList" << true;
+        QTest::newRow("Ctrl+H twice") << 2 << "entryList" << false;
+        QTest::newRow("Ctrl+H in the name field") << 1 << "fileNameEdit" << true;
     }
     void hiddenEntries()
     {
         QFETCH(int, presses);
+        QFETCH(QString, part);
         QFETCH(bool, shown);
         QVERIFY(fs::create_directory(Path(".hiddendir")));
         ui::OpenDialog dialog(nullptr);
@@ -601,7 +604,7 @@ private Q_SLOTS:
         QStringList listed;
         Run(dialog, [&](QWidget* modal) {
             for (int i = 0; i < presses; ++i)
-                Step(modal, QStringLiteral("key:Ctrl+H@entryList"));
+                Step(modal, QStringLiteral("key:Ctrl+H@") + part);
             listed = Listed(modal);
             QTest::keyClick(modal, Qt::Key_Escape);
         });

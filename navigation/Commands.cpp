@@ -39,6 +39,7 @@ void Commands::OpenDroppedFile(const std::string& path)
 
 void Commands::PrepareChosenFile(const std::string& path)
 {
+    m_dialog.ClipOpened(path); // a dropped clip as much as a chosen one
     m_view.RepaintNow();
     PrepareFileList(m_list, m_position, m_timer, path);
     m_timer.Disarm(); // the clip plays now, not again when the armed timer ticks

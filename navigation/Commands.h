@@ -43,9 +43,9 @@ public:
     // The start timer's only tick: plays the clip at the current position.
     void Timer1Timer();
 
-    // A clip dropped on the window: Open with path in place of the dialog's choice. While a
-    // clip plays, it stops that clip and plays path once every playback has ended, without
-    // nesting; otherwise at once.
+    // A clip dropped on the window: Open with path in place of the dialog's choice (the dialog
+    // then starts at path, as after an Open). While a clip plays, it stops that clip and plays
+    // path once every playback has ended, without nesting; otherwise at once.
     void OpenDroppedFile(const std::string& path);
 
     // Esc: a clip waiting to take the innermost playback's place, or to start after the last
@@ -59,7 +59,7 @@ public:
 
 private:
     void Step(int32_t delta);
-    // Repaint, fill the folder list for path, disarm the start timer.
+    // Tell the dialog, repaint, fill the folder list for path, disarm the start timer.
     void PrepareChosenFile(const std::string& path);
     void OpenChosenFile(const std::string& path);
 

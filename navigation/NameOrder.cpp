@@ -46,10 +46,10 @@ uint64_t KeyHead(std::string_view key)
     return head;
 }
 
-// Sorts by key, then by bytes; keyOf appends a name's key to its second argument. All keys share
+// Orders by key, then by bytes; keyOf appends a name's key to its second argument. All keys share
 // one buffer, so making them costs no allocation per name and comparing them none at all.
 template<typename KeyOf>
-void SortByKeys(std::vector<std::string>& names, KeyOf keyOf)
+std::vector<uint32_t> OrderByKeys(const std::vector<std::string>& names, KeyOf keyOf)
 {
     std::string buffer;
     size_t total = 0;
@@ -72,11 +72,11 @@ void SortByKeys(std::vector<std::string>& names, KeyOf keyOf)
                                   .compare(std::string_view(keys + b.offset, b.length));
         return byKey != 0 ? byKey < 0 : names[a.index] < names[b.index];
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
+    std::vector<uint32_t> order;
+    order.reserve(refs.size());
     for (const KeyRef& ref : refs)
-        sorted.push_back(std::move(names[ref.index]));
-    names = std::move(sorted);
+        order.push_back(ref.index);
+    return order;
 }
 
 int Sign(int value)
@@ -94,22 +94,28 @@ NameOrder::NameOrder(const QLocale& locale)
 
 void NameOrder::Sort(std::vector<std::string>& names)
 {
+    const std::vector<uint32_t> order = Order(names);
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const uint32_t i : order)
+        sorted.push_back(std::move(names[i]));
+    names = std::move(sorted);
+}
+
+std::vector<uint32_t> NameOrder::Order(const std::vector<std::string>& names)
+{
     // The C locale has no alphabet of its own: code-point order of the case-folded names.
-    if (m_plain) {
-        SortByKeys(names, [](const std::string& name, std::string& key) {
+    if (m_plain)
+        return OrderByKeys(names, [](const std::string& name, std::string& key) {
             platform::AppendFoldedKey(name, key);
         });
-        return;
-    }
     if (names.size() >= RanksWorthwhile && std::all_of(names.begin(), names.end(), IsPrintableAscii)
-        && AsciiRanksUsable()) {
-        SortByKeys(names, [this](const std::string& name, std::string& key) {
+        && AsciiRanksUsable())
+        return OrderByKeys(names, [this](const std::string& name, std::string& key) {
             for (const char c : name)
                 key += static_cast<char>(m_rank[static_cast<unsigned char>(c)]);
         });
-        return;
-    }
-    SortByCollatorKeys(names);
+    return OrderByCollatorKeys(names);
 }
 
 bool NameOrder::AsciiRanksUsable()
@@ -168,7 +174,7 @@ bool NameOrder::AsciiRanksUsable()
     return true;
 }
 
-void NameOrder::SortByCollatorKeys(std::vector<std::string>& names) const
+std::vector<uint32_t> NameOrder::OrderByCollatorKeys(const std::vector<std::string>& names) const
 {
     std::vector<QCollatorSortKey> keys;
     keys.reserve(names.size());
@@ -180,11 +186,7 @@ void NameOrder::SortByCollatorKeys(std::vector<std::string>& names) const
         const int byKey = keys[a].compare(keys[b]);
         return byKey != 0 ? byKey < 0 : names[a] < names[b];
     });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const uint32_t i : order)
-        sorted.push_back(std::move(names[i]));
-    names = std::move(sorted);
+    return order;
 }
 
 } // namespace navigation

@@ -20,11 +20,15 @@ public:
     // Sorts names in place.
     void Sort(std::vector<std::string>& names);
 
+    // The order Sort would give, as indices into names (names itself is left as it is), for
+    // callers that keep more than the name with each entry.
+    std::vector<uint32_t> Order(const std::vector<std::string>& names);
+
 private:
     // Keys of one byte per character for printable ASCII names, taken from the collator and
     // checked against it, so the common case avoids the collator's slower keys.
     bool AsciiRanksUsable();
-    void SortByCollatorKeys(std::vector<std::string>& names) const;
+    std::vector<uint32_t> OrderByCollatorKeys(const std::vector<std::string>& names) const;
 
     enum class Ranks { Unknown, Usable, Unusable };
 

@@ -2,20 +2,31 @@
 
 #include "platform/Errors.h"
 #include "platform/NameCase.h"
+#include "ui/DialogEntryItem.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/ShownName.h"
+#include "ui/TypedPath.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStandardItemModel>
 #include <QStyle>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace ui {
 
@@ -23,8 +34,6 @@ namespace {
 
 constexpr char OfferedPattern[] = "*.bin";
 constexpr char ParentName[] = "..";
-constexpr int EntryKindRole = Qt::UserRole;
-constexpr int EntryNameRole = Qt::UserRole + 1;
 
 bool HasWildcard(const std::string& name)
 {
@@ -77,11 +86,22 @@ std::string StartFolder(const std::string& fileName)
     return folder.empty() ? std::string("/") : folder;
 }
 
-std::string SortKey(const std::string& name)
+// A file's size; empty when it cannot be had. (The file-system layer has no call for it yet.)
+std::optional<uintmax_t> FileSize(const std::string& path)
 {
-    std::string key;
-    platform::AppendFoldedKey(name, key);
-    return key;
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : std::optional<uintmax_t>(size);
+}
+
+bool IsHidden(const std::string& name) { return name.front() == '.'; }
+
+// The home folder as the file system's bytes: $HOME, as the shell and the desktop's dialogs
+// read "~".
+std::string HomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    return (home.isEmpty() ? QFile::encodeName(QDir::homePath()) : home).toStdString();
 }
 
 } // namespace
@@ -89,8 +109,9 @@ std::string SortKey(const std::string& name)
 OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     : QDialog(parent),
       m_patterns { OfferedPattern },
+      m_order(QLocale::system()),
       m_folderCombo(new QComboBox(this)),
-      m_list(new QListWidget(this)),
+      m_list(new QTreeWidget(this)),
       m_nameEdit(new QLineEdit(this)),
       m_typeCombo(new QComboBox(this)),
       m_readOnly(new QCheckBox(QStringLiteral("Open as read-only"), this))
@@ -99,13 +120,31 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     setWindowTitle(QStringLiteral("Select... "));
     m_folderCombo->setObjectName(QStringLiteral("lookInCombo"));
     m_list->setObjectName(QStringLiteral("entryList"));
+    // A details view: name, size and date; a click on a header sorts by it, the name (the
+    // folder list's order) at first.
+    m_list->setColumnCount(DialogEntryItem::ColumnCount);
+    m_list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
+                              QStringLiteral("Date modified") });
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::NameColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::SizeColumn,
+                                           QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(DialogEntryItem::DateColumn,
+                                           QHeaderView::ResizeToContents);
+    m_list->setSortingEnabled(true);
+    m_list->sortByColumn(DialogEntryItem::NameColumn, Qt::AscendingOrder);
     m_nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     m_typeCombo->setObjectName(QStringLiteral("fileTypeCombo"));
     m_typeCombo->addItem(QStringLiteral("Pellow Bins (*.bin)"));
     m_readOnly->setObjectName(QStringLiteral("readOnlyCheck")); // its state is read by nothing
 
     auto* open = new QPushButton(QStringLiteral("&Open"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    open->setObjectName(QStringLiteral("openButton"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     // Enter is the name field's, never a default button's: it may only filter or enter a folder.
     for (QPushButton* button : { open, cancel })
         button->setAutoDefault(false);
@@ -123,16 +162,48 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     layout->addWidget(m_readOnly, 4, 1);
     layout->setColumnStretch(1, 1);
     resize(560, 380);
+    // Read in the order the parts are laid out, the check box nobody needs last.
+    setTabOrder(m_folderCombo, m_list);
+    setTabOrder(m_list, m_nameEdit);
+    setTabOrder(m_nameEdit, m_typeCombo);
+    setTabOrder(m_typeCombo, open);
+    setTabOrder(open, cancel);
+    setTabOrder(cancel, m_readOnly);
+
+    // The keys of the desktop's file dialogs: Alt+Up and (outside a text field) Backspace go up,
+    // Ctrl+H shows or hides hidden names, Tab in the name field completes a typed name.
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this), &QShortcut::activated, this,
+            [this] { Guard([this] { GoUp(); }); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
+            [this] {
+                Guard([this] {
+                    m_showHidden = !m_showHidden;
+                    FillList();
+                });
+            });
+    m_list->installEventFilter(this);
+    m_nameEdit->installEventFilter(this);
+    connect(m_nameEdit, &QLineEdit::textEdited, this, [this] { m_nameTyped = true; });
 
     connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { Guard([this] { Confirm(); }); });
     connect(open, &QPushButton::clicked, this, [this] { Guard([this] { Confirm(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { Guard([&] { Activate(item); }); });
-    connect(m_list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* item) { Guard([&] { Pick(item); }); });
+    connect(m_list, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { Guard([&] { Activate(item); }); });
+    // Selected, not merely current: the focus entering the list changes nothing.
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+        Guard([this] {
+            const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+            if (!selected.isEmpty())
+                Pick(selected.front());
+        });
+    });
     connect(m_folderCombo, &QComboBox::activated, this, [this](int index) {
-        Guard([&] { ShowFolder(m_folderCombo->itemData(index).toByteArray().toStdString()); });
+        Guard([&] {
+            const std::string folder = m_folderCombo->itemData(index).toByteArray().toStdString();
+            if (!folder.empty())
+                ShowFolder(folder);
+        });
     });
     connect(m_typeCombo, &QComboBox::activated, this, [this] {
         Guard([this] {
@@ -141,9 +212,29 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
         });
     });
 
+    m_places = Places(DesktopPlaces(
+            fileName.empty() ? std::string()
+                             : WithoutTrailingSeparator(platform::ExtractFilePath(fileName))));
     ShowFolder(StartFolder(fileName));
     SetName(fileName);
     m_nameEdit->setFocus();
+}
+
+// The folder list's order (the same keys, one per name), folders and files alike; FillList
+// puts the folders first.
+std::vector<platform::FolderEntry>
+OpenDialogWindow::SortedEntries(std::vector<platform::FolderEntry> entries)
+{
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (platform::FolderEntry& entry : entries)
+        names.push_back(std::move(entry.name));
+    const std::vector<uint32_t> order = m_order.Order(names);
+    std::vector<platform::FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const uint32_t i : order)
+        sorted.push_back({ std::move(names[i]), entries[i].kind });
+    return sorted;
 }
 
 // Lists folder; when it cannot be read, the dialog stays where it was (at the start: shows it
@@ -159,18 +250,160 @@ void OpenDialogWindow::ShowFolder(const std::string& folder)
             return;
         }
     }
-    // Hidden names stay hidden, as in the folder list.
-    std::erase_if(entries, [](const platform::FolderEntry& e) { return e.name.front() == '.'; });
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::pair(SortKey(a.name), a.name) < std::pair(SortKey(b.name), b.name);
-    });
     m_folder = folder;
-    m_entries = std::move(entries);
+    m_entries = SortedEntries(std::move(entries));
     FillFolderCombo();
     FillList();
+    // A folder's name picked in the list meant that folder, not one inside it.
+    if (m_nameIsFolder)
+        SetName({ });
 }
 
-// The folder and each folder above it, the root last.
+void OpenDialogWindow::GoUp()
+{
+    if (m_folder != "/")
+        ShowFolder(ParentFolder(m_folder));
+}
+
+bool OpenDialogWindow::Listed(const platform::FolderEntry& entry, bool showHidden) const
+{
+    if (IsHidden(entry.name) && !showHidden)
+        return false;
+    return entry.kind == platform::EntryKind::Folder
+           || std::any_of(m_patterns.begin(), m_patterns.end(), [&](const std::string& pattern) {
+                  return platform::WildcardMatch(pattern, entry.name);
+              });
+}
+
+std::string OpenDialogWindow::Resolve(const std::string& path) const
+{
+    return path.front() == platform::PathSeparator
+                   ? path
+                   : platform::FullPathName(m_folder + platform::PathSeparator + path);
+}
+
+bool OpenDialogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() != Qt::NoModifier)
+        return QDialog::eventFilter(watched, event);
+    bool handled = false;
+    if (watched == m_list && key->key() == Qt::Key_Backspace) {
+        Guard([this] { GoUp(); });
+        handled = true;
+    }
+    // The list leaves the selection alone when Home or End lands on the current entry (the
+    // first one, made current when the focus came in): select it all the same.
+    if (watched == m_list && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+        && m_list->topLevelItemCount() > 0) {
+        m_list->setCurrentItem(m_list->topLevelItem(key->key() == Qt::Key_Home
+                                                            ? 0
+                                                            : m_list->topLevelItemCount() - 1),
+                               0, QItemSelectionModel::ClearAndSelect);
+        handled = true;
+    }
+    if (watched == m_nameEdit && key->key() == Qt::Key_Tab)
+        Guard([&] { handled = Complete(); });
+    return handled || QDialog::eventFilter(watched, event);
+}
+
+// Tab in the name field after typing: a name that only one entry begins with is completed
+// (a folder's with its separator), else what all of them share; when that adds nothing, the
+// candidates are offered in a list. False (the focus moves on) when nothing was typed or
+// nothing fits.
+bool OpenDialogWindow::Complete()
+{
+    if (!m_nameTyped)
+        return false;
+    const std::string typed = NameBytes();
+    if (typed.empty() || HasWildcard(typed))
+        return false;
+    const std::string home = HomeFolder();
+    if (typed.find(platform::PathSeparator) == std::string::npos
+        && ExpandHome(typed, home) != typed) {
+        SetTypedName(typed + platform::PathSeparator);
+        return true;
+    }
+    const std::string typedFolder = platform::ExtractFilePath(typed);
+    const std::string prefix = platform::ExtractFileName(typed);
+    const std::string folder =
+            typedFolder.empty() ? m_folder
+                                : WithoutTrailingSeparator(Resolve(ExpandHome(typedFolder, home)));
+    std::vector<platform::FolderEntry> read;
+    if (folder != m_folder) {
+        try {
+            read = SortedEntries(platform::ListFolder(folder));
+        } catch (const platform::EInOutError&) {
+            return false;
+        }
+    }
+    const std::vector<platform::FolderEntry>& entries = folder == m_folder ? m_entries : read;
+
+    const QString prefixShown = ShownName(prefix);
+    const bool showHidden = m_showHidden || (!prefix.empty() && IsHidden(prefix));
+    std::vector<const platform::FolderEntry*> candidates;
+    for (const Qt::CaseSensitivity cs : { Qt::CaseSensitive, Qt::CaseInsensitive }) {
+        for (const platform::FolderEntry& entry : entries)
+            if (Listed(entry, showHidden) && ShownName(entry.name).startsWith(prefixShown, cs))
+                candidates.push_back(&entry);
+        if (!candidates.empty())
+            break;
+    }
+    if (candidates.empty())
+        return false;
+    std::string completed;
+    if (candidates.size() == 1) {
+        completed = candidates.front()->name;
+        if (candidates.front()->kind == platform::EntryKind::Folder)
+            completed += platform::PathSeparator;
+    } else {
+        std::vector<std::string> names;
+        for (const platform::FolderEntry* entry : candidates)
+            names.push_back(entry->name);
+        completed = SharedPrefix(names);
+    }
+    if (completed.size() >= prefix.size() && completed != prefix) {
+        SetTypedName(typedFolder + completed);
+        return true;
+    }
+    if (candidates.size() == 1)
+        return false;
+    OfferCompletions(typedFolder, candidates);
+    return true;
+}
+
+void OpenDialogWindow::OfferCompletions(const std::string& typedFolder,
+                                        const std::vector<const platform::FolderEntry*>& candidates)
+{
+    if (!m_completer) {
+        m_completer = new QCompleter(this);
+        m_completer->setWidget(m_nameEdit);
+        m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+                [this](const QModelIndex& index) {
+                    Guard([&] {
+                        SetTypedName(index.data(Qt::UserRole).toByteArray().toStdString());
+                    });
+                });
+    }
+    auto* model = new QStandardItemModel(m_completer);
+    for (const platform::FolderEntry* entry : candidates) {
+        std::string path = typedFolder + entry->name;
+        if (entry->kind == platform::EntryKind::Folder)
+            path += platform::PathSeparator;
+        auto* item = new QStandardItem(ShownName(path));
+        item->setData(QByteArray::fromStdString(path), Qt::UserRole);
+        model->appendRow(item);
+    }
+    if (QAbstractItemModel* old = m_completer->model(); old && old->parent() == m_completer)
+        old->deleteLater();
+    m_completer->setModel(model);
+    m_completer->complete();
+}
+
+// The folder and each folder above it, the root last; then the places.
 void OpenDialogWindow::FillFolderCombo()
 {
     m_folderCombo->clear();
@@ -179,34 +412,40 @@ void OpenDialogWindow::FillFolderCombo()
         if (folder == "/" || folder.empty())
             break;
     }
+    if (!m_places.empty())
+        m_folderCombo->insertSeparator(m_folderCombo->count());
+    for (const Place& place : m_places)
+        m_folderCombo->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), place.label,
+                               QByteArray::fromStdString(place.folder));
     m_folderCombo->setCurrentIndex(0);
 }
 
-// Folders first (".." at the top), then the files that match the filter.
+// ".." at the top, then the folders, then the files that match the filter, in the order the
+// header asks for (at first the folder list's).
 void OpenDialogWindow::FillList()
 {
     m_list->clear();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    const auto add = [&](const std::string& name, platform::EntryKind kind) {
-        auto* item = new QListWidgetItem(
-            kind == platform::EntryKind::Folder ? folderIcon : fileIcon, ShownName(name), m_list);
-        item->setData(EntryKindRole, static_cast<int>(kind));
-        item->setData(EntryNameRole, QByteArray::fromStdString(name));
+    QList<QTreeWidgetItem*> items;
+    const auto add = [&](const std::string& name, platform::EntryKind kind, int rank) {
+        const bool file = kind == platform::EntryKind::File;
+        const std::string path = m_folder + platform::PathSeparator + name;
+        auto* item = new DialogEntryItem(name, kind, rank,
+                                         file ? FileSize(path) : std::nullopt,
+                                         file ? platform::LastWriteTime(path) : std::nullopt);
+        item->setIcon(DialogEntryItem::NameColumn, file ? fileIcon : folderIcon);
+        items.append(item);
     };
     if (m_folder != "/")
-        add(ParentName, platform::EntryKind::Folder);
-    for (const platform::FolderEntry& entry : m_entries)
-        if (entry.kind == platform::EntryKind::Folder)
-            add(entry.name, entry.kind);
-    for (const platform::FolderEntry& entry : m_entries) {
-        if (entry.kind != platform::EntryKind::File)
-            continue;
-        if (std::any_of(m_patterns.begin(), m_patterns.end(), [&](const std::string& pattern) {
-                return platform::WildcardMatch(pattern, entry.name);
-            }))
-            add(entry.name, entry.kind);
-    }
+        add(ParentName, platform::EntryKind::Folder, -1);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (Listed(m_entries[i], m_showHidden))
+            add(m_entries[i].name, m_entries[i].kind, static_cast<int>(i));
+    // Sorted once, after all rows are in.
+    m_list->setSortingEnabled(false);
+    m_list->addTopLevelItems(items);
+    m_list->setSortingEnabled(true);
 }
 
 void OpenDialogWindow::SetName(const std::string& name)
@@ -214,16 +453,26 @@ void OpenDialogWindow::SetName(const std::string& name)
     m_name = name;
     m_nameShown = ShownName(name);
     m_nameEdit->setText(m_nameShown);
+    m_nameTyped = false;
+    m_nameIsFolder = false;
 }
 
-// What the name field holds, as bytes: the name it was set to while it still shows that name;
-// else the name of the folder shown that looks exactly like the text, when only one does; else
-// the typed text itself.
+void OpenDialogWindow::SetTypedName(const std::string& name)
+{
+    SetName(name);
+    m_nameTyped = true;
+}
+
+// What the name field holds, as bytes: the name it was set to while it still shows that name,
+// followed by what was typed after it; else the name of the folder shown that looks exactly
+// like the text, when only one does; else the typed text itself.
 std::string OpenDialogWindow::NameBytes() const
 {
     const QString text = m_nameEdit->text();
     if (text == m_nameShown)
         return m_name;
+    if (!m_nameShown.isEmpty() && text.startsWith(m_nameShown))
+        return m_name + text.mid(m_nameShown.size()).toStdString();
     const std::string* lookalike = nullptr;
     for (const platform::FolderEntry& entry : m_entries) {
         if (ShownName(entry.name) != text)
@@ -237,18 +486,14 @@ std::string OpenDialogWindow::NameBytes() const
 
 void OpenDialogWindow::Confirm()
 {
-    const std::string name = NameBytes();
+    const std::string name = ExpandHome(NameBytes(), HomeFolder());
     if (name.empty()) {
         Activate(m_list->currentItem());
         return;
     }
     const std::string typedFolder = platform::ExtractFilePath(name);
     const std::string typedName = platform::ExtractFileName(name);
-    const auto resolve = [this](const std::string& path) {
-        return path.front() == platform::PathSeparator
-                       ? path
-                       : platform::FullPathName(m_folder + platform::PathSeparator + path);
-    };
+    const auto resolve = [this](const std::string& path) { return Resolve(path); };
     if (HasWildcard(typedName)) {
         m_patterns = SplitPatterns(typedName);
         if (!typedFolder.empty() && platform::IsFolder(resolve(typedFolder)))
@@ -268,13 +513,13 @@ void OpenDialogWindow::Confirm()
 }
 
 // Double-click or Enter on an entry: a folder is entered, a file chosen.
-void OpenDialogWindow::Activate(QListWidgetItem* item)
+void OpenDialogWindow::Activate(QTreeWidgetItem* treeItem)
 {
+    const auto* item = static_cast<DialogEntryItem*>(treeItem);
     if (!item)
         return;
-    const std::string name = item->data(EntryNameRole).toByteArray().toStdString();
-    if (static_cast<platform::EntryKind>(item->data(EntryKindRole).toInt())
-        == platform::EntryKind::Folder) {
+    const std::string name = item->Name();
+    if (item->Kind() == platform::EntryKind::Folder) {
         ShowFolder(name == ParentName ? ParentFolder(m_folder)
                                       : platform::FullPathName(m_folder + '/' + name));
         return;
@@ -283,13 +528,13 @@ void OpenDialogWindow::Activate(QListWidgetItem* item)
     accept();
 }
 
-// A file selected in the list becomes the name.
-void OpenDialogWindow::Pick(QListWidgetItem* item)
+// The entry selected in the list becomes the name, a folder's (".." too) as well as a file's,
+// so that the name field always says what Open would take.
+void OpenDialogWindow::Pick(QTreeWidgetItem* treeItem)
 {
-    if (item
-        && static_cast<platform::EntryKind>(item->data(EntryKindRole).toInt())
-                   == platform::EntryKind::File)
-        SetName(item->data(EntryNameRole).toByteArray().toStdString());
+    const auto* item = static_cast<DialogEntryItem*>(treeItem);
+    SetName(item->Name());
+    m_nameIsFolder = item->Kind() == platform::EntryKind::Folder;
 }
 
 } // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "navigation/NameOrder.h"
 #include "platform/FileSystem.h"
+#include "ui/DialogPlaces.h"
 
 #include <QDialog>
 
@@ -9,9 +11,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QCompleter;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ui {
 
@@ -20,8 +23,9 @@ namespace ui {
 // settings file, no history.
 //
 // A confirmed name without wildcards is resolved against the folder shown (an absolute one is
-// taken as it is) and returned, whether or not it exists; the name of a folder enters it; a name
-// with "*" or "?" filters the list instead.
+// taken as it is; "~" and "$HOME" stand for the home folder) and returned, whether or not it
+// exists; the name of a folder enters it; a name with "*" or "?" filters the list instead.
+// Hidden names are left out until Ctrl+H.
 class OpenDialogWindow : public QDialog {
 public:
     // fileName: a full path (bytes) or empty; the dialog opens in its folder (the nearest one
@@ -32,29 +36,49 @@ public:
     // After the dialog was accepted: the full path of the chosen or typed file, as bytes.
     const std::string& Chosen() const { return m_chosen; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::vector<platform::FolderEntry> SortedEntries(std::vector<platform::FolderEntry> entries);
     void ShowFolder(const std::string& folder);
+    void GoUp();
     void FillFolderCombo();
     void FillList();
+    // Whether the list shows entry (a folder, or a file that matches the filter).
+    bool Listed(const platform::FolderEntry& entry, bool showHidden) const;
+    // A typed path against the folder shown.
+    std::string Resolve(const std::string& path) const;
+    bool Complete();
+    void OfferCompletions(const std::string& typedFolder,
+                          const std::vector<const platform::FolderEntry*>& candidates);
+    // Sets the name field; SetTypedName as if the user had typed it (Tab completes it further).
     void SetName(const std::string& name);
+    void SetTypedName(const std::string& name);
     std::string NameBytes() const;
     void Confirm();
-    void Activate(QListWidgetItem* item);
-    void Pick(QListWidgetItem* item);
+    void Activate(QTreeWidgetItem* item);
+    void Pick(QTreeWidgetItem* item);
 
     std::string m_folder; // full path, no trailing separator but at the root
     std::vector<platform::FolderEntry> m_entries;
     std::vector<std::string> m_patterns;
+    navigation::NameOrder m_order; // the folder list's, in the user's locale
     // The bytes that the name field stands for while it shows what it was last set to.
     std::string m_name;
     QString m_nameShown;
+    bool m_nameTyped = false;   // edited by the user since it was last set from outside
+    bool m_nameIsFolder = false; // a folder's name, picked in the list
+    bool m_showHidden = false;
+    std::vector<Place> m_places; // under the folder chain in the "Look in" box
     std::string m_chosen;
 
     QComboBox* m_folderCombo;
-    QListWidget* m_list;
+    QTreeWidget* m_list;
     QLineEdit* m_nameEdit;
     QComboBox* m_typeCombo;
     QCheckBox* m_readOnly;
+    QCompleter* m_completer = nullptr; // made on first need
 };
 
 } // namespace ui

@@ -41,6 +41,7 @@ public:
             return std::nullopt;
         return m_dialog.FileName;
     }
+    void ClipOpened(const std::string& path) override { m_dialog.FileName = path; }
 
 private:
     OpenDialog& m_dialog;

@@ -2,18 +2,28 @@
 // UTF-8), how a typed name, folder or wildcard pattern is taken, that the chosen path comes
 // back byte for byte, and that using it leaves the home folder as it was.
 #include "tests/support/DialogInput.h"
+#include "tests/support/FakeMedia.h"
 #include "tests/support/ModalWatcher.h"
 
+#include "navigation/FileList.h"
 #include "ui/Application.h"
+#include "ui/DialogPlaces.h"
+#include "ui/Guard.h"
+#include "ui/MainForm.h"
 #include "ui/OpenDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,43 +43,54 @@ QLineEdit* NameEdit(QWidget* dialog)
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-QListWidget* Entries(QWidget* dialog)
+QTreeWidget* Entries(QWidget* dialog)
 {
-    return dialog->findChild<QListWidget*>(QStringLiteral("entryList"));
+    return dialog->findChild<QTreeWidget*>(QStringLiteral("entryList"));
 }
 
-// The names the list shows, in its order.
-QStringList Listed(QWidget* dialog)
+// What the list shows in a column (the names at first), row by row.
+QStringList Listed(QWidget* dialog, int column = 0)
 {
     QStringList names;
-    if (QListWidget* list = Entries(dialog))
-        for (int i = 0; i < list->count(); ++i)
-            names << list->item(i)->text();
+    if (QTreeWidget* list = Entries(dialog))
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            names << list->topLevelItem(i)->text(column);
     return names;
 }
 
-QListWidgetItem* ListedItem(QWidget* dialog, const QString& text)
+QTreeWidgetItem* ListedItem(QWidget* dialog, const QString& text)
 {
-    QListWidget* list = Entries(dialog);
-    const QList<QListWidgetItem*> found =
-        list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*> { };
+    QTreeWidget* list = Entries(dialog);
+    const QList<QTreeWidgetItem*> found =
+        list ? list->findItems(text, Qt::MatchExactly, 0) : QList<QTreeWidgetItem*> { };
     return found.size() == 1 ? found.first() : nullptr;
 }
 
-// One user step in the dialog: "type:TEXT" (then Enter), "enter" (Enter on the field as it
-// is), "click:NAME" or "double:NAME" on a listed name.
+// One user step in the dialog: "type:TEXT" (then Enter), "text:TEXT" (no Enter), "enter"
+// (Enter on the field as it is), "click:NAME" or "double:NAME" on a listed name, "key:KEYS@PART"
+// (keys as QKeySequence writes them, pressed in the part of that object name), "popup:KEYS"
+// (pressed in the list that pops up).
 void Step(QWidget* dialog, const QString& step)
 {
     const QString arg = step.section(QLatin1Char(':'), 1);
     if (step.startsWith(QLatin1String("type:"))) {
         testsupport::TypeIntoOpenDialog(dialog, arg);
+    } else if (step.startsWith(QLatin1String("text:"))) {
+        testsupport::TypeIntoOpenDialog(dialog, arg, testsupport::ThenEnter::No);
+    } else if (step.startsWith(QLatin1String("key:"))) {
+        testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1),
+                                       QKeySequence(arg.section(QLatin1Char('@'), 0, 0)));
+    } else if (step.startsWith(QLatin1String("popup:"))) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QVERIFY2(popup, "no list popped up");
+        QTest::keySequence(popup, QKeySequence(arg));
     } else if (step == QLatin1String("enter")) {
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
     } else {
-        QListWidgetItem* item = ListedItem(dialog, arg);
+        QTreeWidgetItem* item = ListedItem(dialog, arg);
         QVERIFY2(item, qPrintable(QStringLiteral("not listed once: ") + arg));
-        QListWidget* list = Entries(dialog);
+        QTreeWidget* list = Entries(dialog);
         list->scrollToItem(item);
         const QPoint at = list->visualItemRect(item).center();
         // A double click is a click and then the double-click event, as the window system
@@ -117,8 +138,54 @@ private:
 
     std::string Path(const std::string& name) const { return m_dir + '/' + name; }
 
+    // Runs the test function's row tag in a child process under locale, generated into a
+    // folder of the test's own (the machine need not have it); skips where it cannot be made.
+    void RunUnderLocale(const QByteArray& locale, const char* tag)
+    {
+        const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+        if (localedef.isEmpty())
+            QSKIP("localedef is missing (libc-bin): the order under another locale is not checked");
+        QTemporaryDir locales;
+        QVERIFY(locales.isValid());
+        const QByteArray name = locale.left(locale.indexOf('.'));
+        QProcess make;
+        make.start(localedef, { QStringLiteral("-i"), QString::fromLatin1(name),
+                                QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                locales.filePath(QString::fromLatin1(locale)) });
+        QVERIFY(make.waitForFinished(120000));
+        if (!QFileInfo(locales.filePath(QString::fromLatin1(locale) + "/LC_COLLATE")).exists())
+            QSKIP(qPrintable(QStringLiteral("localedef could not make %1 (the locales package "
+                                            "has its sources): %2")
+                                 .arg(QString::fromLatin1(locale),
+                                      QString::fromLocal8Bit(make.readAllStandardError()))));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+        environment.insert(QStringLiteral("LOCPATH"), locales.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    { QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':')
+                      + QString::fromLatin1(tag) });
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        // A row that skipped or ran nothing there proves nothing here.
+        const QByteArray passed =
+                "PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction());
+        QVERIFY2(output.contains(passed), output.constData());
+    }
+
     // Runs the dialog with start as its file name; handler acts once the dialog is up.
     bool Run(ui::OpenDialog& dialog, const std::function<void(QWidget*)>& handler)
+    {
+        return RunModal([&] { return dialog.Execute(); }, handler);
+    }
+
+    // Runs show, which opens the dialog; handler acts once the dialog is up.
+    bool RunModal(const std::function<bool()>& show, const std::function<void(QWidget*)>& handler)
     {
         ModalWatcher watcher;
         bool done = false;
@@ -130,7 +197,7 @@ private:
             done = true;
             handler(modal);
         };
-        const bool confirmed = dialog.Execute();
+        const bool confirmed = show();
         [&] { QVERIFY(done); }();
         return confirmed;
     }
@@ -147,9 +214,15 @@ private Q_SLOTS:
         for (const char* name : { "sub", "\xe9" "dir", "gone" })
             QVERIFY(fs::create_directory(Path(name)));
         QVERIFY(MakeFile(Path("\xe9" "dir/clip.bin")));
+        QVERIFY(MakeFile(Path("sub/in.bin")));
     }
 
-    void cleanup() { m_temp.reset(); }
+    void cleanup()
+    {
+        // QTemporaryDir leaves names that are not UTF-8 behind.
+        fs::remove_all(m_dir);
+        m_temp.reset();
+    }
 
     // Neither a cancelled nor a confirmed use writes anything under $HOME, and a stale
     // settings file of Qt's own dialog, which names another folder, is not read: the dialog
@@ -272,6 +345,27 @@ private Q_SLOTS:
         QTest::newRow("a typed absolute path")
             << QByteArray("@/a.bin") << QStringList { "type:/nowhere/x.bin" }
             << QByteArray("/nowhere/x.bin");
+        QTest::newRow("~/ is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~/new.bin" } << QByteArray("#/new.bin");
+        QTest::newRow("$HOME is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:$HOME/new.bin" }
+            << QByteArray("#/new.bin");
+        QTest::newRow("Tab completes a name that is not UTF-8, bytes and all")
+            << QByteArray("@/a.bin") << QStringList { "text:ba", "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/bad\xff.bin");
+        QTest::newRow("Tab completes a folder, then a name in it")
+            << QByteArray("@/a.bin")
+            << QStringList { "text:su", "key:Tab@fileNameEdit", "key:i@fileNameEdit",
+                             "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/sub/in.bin");
+        QTest::newRow("Tab completes in a folder that is not UTF-8")
+            << QByteArray("@/a.bin")
+            << QStringList { "double:\uFFFD" "dir", "text:c", "key:Tab@fileNameEdit", "enter" }
+            << QByteArray("@/\xe9" "dir/clip.bin");
+        QTest::newRow("Home selects .., Enter goes up")
+            << QByteArray("@/\xe9" "dir/clip.bin")
+            << QStringList { "key:Home@entryList", "enter", "click:a.bin", "enter" }
+            << QByteArray("@/a.bin");
     }
     void namesAsBytes()
     {
@@ -281,17 +375,419 @@ private Q_SLOTS:
         const QByteArray dir = QByteArray::fromStdString(m_dir);
         start.replace('@', dir);
         result.replace('@', dir);
+        result.replace('#', QByteArray::fromStdString(testHome));
         ui::OpenDialog dialog(nullptr);
         dialog.FileName = start.toStdString();
         const bool accepted = Run(dialog, [&](QWidget* modal) {
             for (const QString& step : steps) {
                 Step(modal, step);
-                if (QTest::currentTestFailed())
+                if (QTest::currentTestFailed() && modal->isVisible())
                     QTest::keyClick(modal, Qt::Key_Escape);
             }
         });
         QVERIFY(accepted);
         QCOMPARE(QByteArray::fromStdString(dialog.FileName), result);
+    }
+
+    // The dialog lists the files in the order Previous and Next step through them, whatever the
+    // locale: a user who picks a clip and presses "+" gets the name listed below it. Folders
+    // come first, in the same order. A row whose locale is not the test's own runs in a child
+    // process under that locale, generated for the run.
+    void orderIsTheFolderLists_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("C") << QByteArray("C.UTF-8") << QStringList { "..", "Pfad", "\u00D6tzi" };
+        // Accented letters sort with their base letter, unlike in code-point order.
+        QTest::newRow("German") << QByteArray("de_DE.UTF-8")
+                                << QStringList { "..", "\u00D6tzi", "Pfad" };
+    }
+    void orderIsTheFolderLists()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QStringList, folders);
+        if (qgetenv("LC_ALL") != locale) {
+            RunUnderLocale(locale, QTest::currentDataTag());
+            return;
+        }
+        // The locale really is in force, not silently replaced by C.
+        QCOMPARE(QByteArray(std::setlocale(LC_COLLATE, nullptr)), locale);
+        QVERIFY(fs::create_directory(Path("order")));
+        for (const char* name : { "Zebra.bin", "\xc3\x84pfel.bin", "apfel.bin", "10.bin", "9.bin" })
+            QVERIFY(MakeFile(Path("order/") + name));
+        for (const char* name : { "Pfad", "\xc3\x96tzi" })
+            QVERIFY(fs::create_directories(Path("order/") + name));
+
+        navigation::FileList folderList(Path("order"));
+        QStringList stepped;
+        for (const std::string& name : folderList.Items())
+            stepped << QString::fromStdString(name);
+        if (locale.startsWith("de"))
+            QCOMPARE(stepped.indexOf(QStringLiteral("\u00C4pfel.bin")),
+                     stepped.indexOf(QStringLiteral("apfel.bin")) + 1);
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("order/10.bin");
+        QStringList listed;
+        Run(dialog, [&](QWidget* modal) {
+            listed = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed, folders + stepped);
+    }
+
+    // The keys of the desktop's file dialogs: where the dialog is and what its name field
+    // shows afterwards.
+    void keyboard_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Backspace in the list goes up")
+            << QByteArray("@/sub/x.bin") << QStringList { "key:Backspace@entryList" }
+            << QByteArray("@") << "@/sub/x.bin";
+        QTest::newRow("Backspace in the name field only edits it")
+            << QByteArray("@/sub/x.bin") << QStringList { "key:End, Backspace@fileNameEdit" }
+            << QByteArray("@/sub") << "@/sub/x.bi";
+        QTest::newRow("Alt+Up goes up") << QByteArray("@/sub/x.bin")
+                                        << QStringList { "key:Alt+Up@fileNameEdit" }
+                                        << QByteArray("@") << "@/sub/x.bin";
+        QTest::newRow("Alt+Up twice") << QByteArray("@/sub/x.bin")
+                                      << QStringList { "key:Alt+Up@entryList",
+                                                       "key:Alt+Up@entryList" }
+                                      << QByteArray("@/..") << "@/sub/x.bin";
+        QTest::newRow("~ is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~" } << QByteArray("#") << "";
+        QTest::newRow("~/x is x in the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:~/Videos" } << QByteArray("#/Videos")
+            << "";
+        QTest::newRow("$HOME is the home folder")
+            << QByteArray("@/a.bin") << QStringList { "type:$HOME" } << QByteArray("#") << "";
+        QTest::newRow("End selects the last name")
+            << QByteArray("@/a.bin") << QStringList { "key:End@entryList" } << QByteArray("@")
+            << "bad\uFFFD.bin";
+        QTest::newRow("Home selects ..")
+            << QByteArray("@/a.bin") << QStringList { "key:End@entryList", "key:Home@entryList" }
+            << QByteArray("@") << "..";
+        QTest::newRow("a click on .. shows it") << QByteArray("@/a.bin")
+                                                << QStringList { "click:.." } << QByteArray("@")
+                                                << "..";
+        QTest::newRow("entering a folder from the list empties the field")
+            << QByteArray("@/a.bin") << QStringList { "double:sub" } << QByteArray("@/sub") << "";
+        QTest::newRow("Tab completes a folder")
+            << QByteArray("@/a.bin") << QStringList { "text:su", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "sub/";
+        QTest::newRow("Tab completes in the home folder")
+            << QByteArray("@/a.bin") << QStringList { "text:~/Vi", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "~/Videos/";
+        QTest::newRow("Tab completes ~ to the home folder")
+            << QByteArray("@/a.bin") << QStringList { "text:~", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "~/";
+        QTest::newRow("Tab offers the names that begin alike")
+            << QByteArray("@/a.bin")
+            << QStringList { "type:*", "text:a", "key:Tab@fileNameEdit", "popup:Down",
+                             "popup:Down", "popup:Return" }
+            << QByteArray("@") << "axe.txt";
+        QTest::newRow("Tab prefers a name in the typed case")
+            << QByteArray("@/a.bin") << QStringList { "type:*", "text:b", "key:Tab@fileNameEdit" }
+            << QByteArray("@") << "bad\uFFFD.bin";
+    }
+    void keyboard()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, name);
+        const QByteArray dir = QByteArray::fromStdString(m_dir);
+        const QByteArray home = QByteArray::fromStdString(testHome);
+        start.replace('@', dir);
+        folder.replace('@', dir).replace('#', home);
+        if (folder == dir + "/..")
+            folder = QByteArray::fromStdString(fs::path(m_dir).parent_path().string());
+        name.replace(QLatin1Char('@'), QString::fromUtf8(dir));
+        fs::create_directories(testHome + "/Videos");
+        QVERIFY(fs::is_directory(testHome + "/Videos"));
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = start.toStdString();
+        QByteArray shownFolder;
+        QString shownName;
+        Run(dialog, [&](QWidget* modal) {
+            for (const QString& step : steps)
+                Step(modal, step);
+            shownFolder = testsupport::OpenDialogFolder(modal);
+            shownName = NameEdit(modal) ? NameEdit(modal)->text() : QString();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(shownFolder, folder);
+        QCOMPARE(shownName, name);
+    }
+
+    // Esc and Alt+C cancel from wherever the focus is; Alt+O confirms.
+    void closingKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("Esc in the name field") << "key:Esc@fileNameEdit" << false;
+        QTest::newRow("Alt+C in the name field") << "key:Alt+C@fileNameEdit" << false;
+        QTest::newRow("Alt+C in the list") << "key:Alt+C@entryList" << false;
+        QTest::newRow("Alt+O in the list") << "key:Alt+O@entryList" << true;
+    }
+    void closingKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, confirmed);
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        bool closed = false;
+        const bool accepted = Run(dialog, [&](QWidget* modal) {
+            Step(modal, key);
+            closed = QTest::qWaitFor([modal] { return !modal->isVisible(); }, 2000);
+            if (!closed)
+                QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QVERIFY(closed);
+        QCOMPARE(accepted, confirmed);
+    }
+
+    // Tab goes round the parts in the order they are read: Look in, list, File name, Files of
+    // type, Open, Cancel; Shift+Tab goes back the same way.
+    void tabOrder()
+    {
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QStringList forward;
+        QStringList backward;
+        Run(dialog, [&](QWidget* modal) {
+            auto* lookIn = modal->findChild<QWidget*>(QStringLiteral("lookInCombo"));
+            QVERIFY(lookIn);
+            modal->activateWindow();
+            lookIn->setFocus(Qt::TabFocusReason);
+            QVERIFY(QTest::qWaitFor([lookIn] { return lookIn->hasFocus(); }, 3000));
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << QApplication::focusWidget()->objectName();
+            }
+            for (int i = 0; i < 5; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                backward << QApplication::focusWidget()->objectName();
+            }
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(forward, QStringList({ "entryList", "fileNameEdit", "fileTypeCombo",
+                                        "openButton", "cancelButton" }));
+        QCOMPARE(backward, QStringList({ "openButton", "fileTypeCombo", "fileNameEdit",
+                                         "entryList", "lookInCombo" }));
+    }
+
+    // Hidden names are left out, as in the folder list, until Ctrl+H shows them; Ctrl+H again
+    // hides them.
+    void hiddenEntries_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at first") << 0 << "entryList" << false;
+        QTest::newRow("Ctrl+H") << 1 << "entryList" << true;
+        QTest::newRow("Ctrl+H twice") << 2 << "entryList" << false;
+        QTest::newRow("Ctrl+H in the name field") << 1 << "fileNameEdit" << true;
+    }
+    void hiddenEntries()
+    {
+        QFETCH(int, presses);
+        QFETCH(QString, part);
+        QFETCH(bool, shown);
+        QVERIFY(fs::create_directory(Path(".hiddendir")));
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QStringList listed;
+        Run(dialog, [&](QWidget* modal) {
+            for (int i = 0; i < presses; ++i)
+                Step(modal, QStringLiteral("key:Ctrl+H@") + part);
+            listed = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed.contains(QStringLiteral(".hidden.bin")), shown);
+        QCOMPARE(listed.contains(QStringLiteral(".hiddendir")), shown);
+        QVERIFY(listed.contains(QStringLiteral("a.bin")));
+    }
+
+    // A clip dropped on the window moves the dialog as an Open of it would have: the next Open
+    // starts in the clip's folder with its name.
+    void dropMovesTheDialog_data()
+    {
+        QTest::addColumn<QByteArray>("dropped");
+        QTest::newRow("a clip of another folder") << QByteArray("@/sub/in.bin");
+        QTest::newRow("another clip of the same folder") << QByteArray("@/B.BIN");
+    }
+    void dropMovesTheDialog()
+    {
+        QFETCH(QByteArray, dropped);
+        dropped.replace('@', QByteArray::fromStdString(m_dir));
+        testsupport::FakeMediaFactory media;
+        media.defaultClip.frames = 1;
+        ui::TfrmMain form({ }, media);
+        form.dlgOpenMedia.FileName = Path("a.bin");
+
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(QFile::decodeName(dropped)) });
+        ui::Guard([&] { form.FormDrop(data); });
+        QVERIFY(std::count(media.log.begin(), media.log.end(), "open " + dropped.toStdString()));
+
+        QByteArray folder;
+        QString name;
+        RunModal([&] {
+            form.OpenandPlayFile1Click();
+            return false;
+        }, [&](QWidget* modal) {
+            folder = testsupport::OpenDialogFolder(modal);
+            name = NameEdit(modal) ? NameEdit(modal)->text() : QString();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(folder, dropped.left(dropped.lastIndexOf('/')));
+        QCOMPARE(name, QString::fromUtf8(dropped));
+    }
+
+    // The places: the home folder, the desktop's Desktop and Videos and each mounted medium when
+    // they exist, and the folder of the clip now open; each once, in that order.
+    void places_data()
+    {
+        QTest::addColumn<QStringList>("made");   // folders made first
+        QTest::addColumn<QByteArray>("desktop"); // the Desktop folder named
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList all { "home", "home/Desktop", "home/Videos", "media/usb2", "media/usb1",
+                                "run/CARD" };
+        QTest::newRow("all there")
+            << all << QByteArray("@/home/Desktop")
+            << QStringList { "Home", "Desktop", "Videos", "usb1", "usb2", "CARD",
+                             "Clip's folder: @/sub" }
+            << QStringList { "@/home", "@/home/Desktop", "@/home/Videos", "@/media/usb1",
+                             "@/media/usb2", "@/run/CARD", "@/sub" };
+        QTest::newRow("no user folders, no media")
+            << QStringList { "home" } << QByteArray("@/home/Desktop")
+            << QStringList { "Home", "Clip's folder: @/sub" } << QStringList { "@/home", "@/sub" };
+        QTest::newRow("the desktop is the home folder")
+            << all << QByteArray("@/home")
+            << QStringList { "Home", "Videos", "usb1", "usb2", "CARD", "Clip's folder: @/sub" }
+            << QStringList { "@/home", "@/home/Videos", "@/media/usb1", "@/media/usb2",
+                             "@/run/CARD", "@/sub" };
+    }
+    void places()
+    {
+        QFETCH(QStringList, made);
+        QFETCH(QByteArray, desktop);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, folders);
+        for (const QString& folder : made)
+            QVERIFY(fs::create_directories(Path(folder.toStdString())));
+        if (made.contains(QStringLiteral("run/CARD")))
+            QVERIFY(MakeFile(Path("run/a file, not a medium")));
+        const auto at = [&](QByteArray path) {
+            return path.replace('@', QByteArray::fromStdString(m_dir)).toStdString();
+        };
+        const std::vector<ui::Place> places = ui::Places(
+                { at("@/home"), at(desktop), at("@/home/Videos"), { at("@/media"), at("@/run") },
+                  at("@/sub") });
+        QStringList shownLabels;
+        QStringList shownFolders;
+        for (const ui::Place& place : places) {
+            shownLabels << place.label;
+            shownFolders << QString::fromStdString(place.folder);
+        }
+        const QString dir = QString::fromStdString(m_dir);
+        QCOMPARE(shownLabels, labels.replaceInStrings(QStringLiteral("@"), dir));
+        QCOMPARE(shownFolders, folders.replaceInStrings(QStringLiteral("@"), dir));
+    }
+
+    // The "Look in" box offers the places under the folders; choosing one goes there.
+    void placesInLookIn()
+    {
+        fs::create_directories(testHome + "/Videos");
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("a.bin");
+        QByteArray inVideos;
+        QByteArray backAtTheClip;
+        Run(dialog, [&](QWidget* modal) {
+            Step(modal, QStringLiteral("double:sub"));
+            testsupport::ChooseInLookIn(modal, QStringLiteral("Videos"));
+            inVideos = testsupport::OpenDialogFolder(modal);
+            testsupport::ChooseInLookIn(
+                    modal, QStringLiteral("Clip's folder: ") + QString::fromStdString(m_dir));
+            backAtTheClip = testsupport::OpenDialogFolder(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(inVideos, QByteArray::fromStdString(testHome + "/Videos"));
+        QCOMPARE(backAtTheClip, QByteArray::fromStdString(m_dir));
+    }
+
+    // The details: size and date of each file (none for folders); a click on a column's header
+    // sorts by it, a second click the other way, folders first all the same; at first the
+    // names are in the folder list's order.
+    void detailsColumns_data()
+    {
+        QTest::addColumn<QList<int>>("clicks"); // header sections clicked, in turn
+        QTest::addColumn<QStringList>("order");
+        const QStringList folders { "..", "Dir", "zdir" };
+        const QStringList reversed { "..", "zdir", "Dir" };
+        QTest::newRow("at first")
+            << QList<int> { } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by size")
+            << QList<int> { 1 } << folders + QStringList { "small.bin", "Mid.bin", "big.bin" };
+        QTest::newRow("by size, largest first")
+            << QList<int> { 1, 1 } << reversed + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("by date")
+            << QList<int> { 2 } << folders + QStringList { "Mid.bin", "small.bin", "big.bin" };
+        QTest::newRow("by date, then by name again")
+            << QList<int> { 2, 0 } << folders + QStringList { "big.bin", "Mid.bin", "small.bin" };
+        QTest::newRow("names backwards")
+            << QList<int> { 0 } << reversed + QStringList { "small.bin", "Mid.bin", "big.bin" };
+    }
+    void detailsColumns()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QStringList, order);
+        QVERIFY(fs::create_directory(Path("cols")));
+        const std::pair<const char*, int> files[] = { { "big.bin", 3000 }, { "Mid.bin", 500 },
+                                                      { "small.bin", 10 } };
+        const long long times[] = { 2000000000, 1000000000, 1500000000 }; // big, Mid, small
+        for (size_t i = 0; i < 3; ++i) {
+            const std::string path = Path("cols/") + files[i].first;
+            QVERIFY(MakeFile(path, std::string(size_t(files[i].second), 'x')));
+            const std::chrono::sys_seconds time { std::chrono::seconds(times[i]) };
+            fs::last_write_time(path, fs::file_time_type::clock::from_sys(time));
+        }
+        QVERIFY(fs::create_directory(Path("cols/zdir")));
+        QVERIFY(fs::create_directory(Path("cols/Dir")));
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("cols/big.bin");
+        QStringList listed;
+        QStringList sizes;
+        QStringList dates;
+        Run(dialog, [&](QWidget* modal) {
+            QHeaderView* header = Entries(modal) ? Entries(modal)->header() : nullptr;
+            QVERIFY(header);
+            for (const int section : clicks)
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, { },
+                                  QPoint(header->sectionViewportPosition(section)
+                                                 + header->sectionSize(section) / 2,
+                                         header->height() / 2));
+            listed = Listed(modal);
+            sizes = Listed(modal, 1);
+            dates = Listed(modal, 2);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed, order);
+        for (int i = 0; i < listed.size(); ++i) {
+            const bool folder = i < 3;
+            QVERIFY2(sizes[i].isEmpty() == folder, qPrintable(listed[i] + ": " + sizes[i]));
+            QVERIFY2(dates[i].isEmpty() == folder, qPrintable(listed[i] + ": " + dates[i]));
+        }
+        // Different sizes and times show differently.
+        QCOMPARE(QSet<QString>(sizes.begin() + 3, sizes.end()).size(), 3);
+        QCOMPARE(QSet<QString>(dates.begin() + 3, dates.end()).size(), 3);
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

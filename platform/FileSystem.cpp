@@ -215,4 +215,12 @@ std::optional<std::time_t> LastWriteTime(const std::string& path)
     return st.st_mtime;
 }
 
+std::optional<std::uintmax_t> FileSize(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::uintmax_t(st.st_size);
+}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -69,5 +70,9 @@ bool IsRegularFile(const std::string& path);
 // Last-write time of a regular file (seconds since the epoch); empty when the file is gone
 // or is not a regular file.
 std::optional<std::time_t> LastWriteTime(const std::string& path);
+
+// Size in bytes of a regular file (after following symlinks); empty when the file is gone or
+// is not a regular file.
+std::optional<std::uintmax_t> FileSize(const std::string& path);
 
 } // namespace platform

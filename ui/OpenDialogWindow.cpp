@@ -26,7 +26,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace ui {
 
@@ -84,14 +83,6 @@ std::string StartFolder(const std::string& fileName)
     while (!folder.empty() && folder != "/" && !platform::IsFolder(folder))
         folder = ParentFolder(folder);
     return folder.empty() ? std::string("/") : folder;
-}
-
-// A file's size; empty when it cannot be had. (The file-system layer has no call for it yet.)
-std::optional<uintmax_t> FileSize(const std::string& path)
-{
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? std::nullopt : std::optional<uintmax_t>(size);
 }
 
 bool IsHidden(const std::string& name) { return name.front() == '.'; }
@@ -432,7 +423,7 @@ void OpenDialogWindow::FillList()
         const bool file = kind == platform::EntryKind::File;
         const std::string path = m_folder + platform::PathSeparator + name;
         auto* item = new DialogEntryItem(name, kind, rank,
-                                         file ? FileSize(path) : std::nullopt,
+                                         file ? platform::FileSize(path) : std::nullopt,
                                          file ? platform::LastWriteTime(path) : std::nullopt);
         item->setIcon(DialogEntryItem::NameColumn, file ? fileIcon : folderIcon);
         items.append(item);

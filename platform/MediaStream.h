@@ -49,7 +49,8 @@ public:
     // handle events while a slow source or sound server holds the preroll back; a caller that
     // gives up simply releases the stream. Throws EOleSysError when the decoders cannot open
     // the file or find no video in it, or it has not prerolled within a bound (10 s). A sound
-    // stream that cannot be played is dropped: the file opens again without sound.
+    // stream that cannot be played (no frames in it, a decoder error, an output that has not
+    // answered for 3 s) is dropped: the file opens again without sound.
     virtual OpenStatus WaitForOpen() = 0;
 
     // Looks up the opened video stream and its frame format. Throws EOleSysError when no file
@@ -63,7 +64,7 @@ public:
     // clock. Late leaves the caller free to handle events while the clock stalls (a slow sound
     // server). Every frame up to the clip's last is delivered, unless it came later than its
     // time plus a small tolerance (after a stall). After Ended the current frame stays as it
-    // was. A sound stream that fails during the clip is dropped and the picture plays on.
+    // was.
     virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), as a new QImage (cache key) for each frame.

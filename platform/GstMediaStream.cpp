@@ -5,6 +5,7 @@
 #include "platform/FrameScaler.h"
 #include "platform/GstDecoderChoice.h"
 #include "platform/GstPtr.h"
+#include "platform/GstStateChange.h"
 #include "platform/VideoDevice.h"
 
 #include <gst/app/gstappsink.h>
@@ -13,6 +14,7 @@
 
 #include <QtCore/QDebug>
 
+#include <algorithm>
 #include <optional>
 
 namespace platform {
@@ -28,8 +30,18 @@ constexpr guint PlayNativeVideo = 0x40; // our own converter in the video sink, 
 // preroll covers a sound server that takes ~2 s to open a stream.
 constexpr GstClockTime PrerollBound = 10 * GST_SECOND;
 constexpr GstClockTime FrameBound = 8 * GST_SECOND;
-// Pulls wait in slices, the bus is checked between them: a pipeline that failed never sends
-// end of stream, and a plain pull would block forever.
+// The sound output's probe takes 14-32 ms; a server that has not answered in a second is
+// taken for none.
+constexpr GstClockTime ProbeBound = GST_SECOND;
+// Starting and stopping take milliseconds; longer only when the sound server hangs, and the
+// change then goes on in the background.
+constexpr GstClockTime RunBound = 500 * GST_MSECOND;
+constexpr GstClockTime StopBound = 250 * GST_MSECOND;
+// A preroll with sound that has not ended after this long is taken to hang on the sound
+// server (a new stream prerolls within a second, ~2 s with a slow server).
+constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
+// Pulls and the preroll wait in slices, the bus is checked between them: a pipeline that
+// failed never sends end of stream, and a plain pull would block forever.
 constexpr GstClockTime PullSlice = 50 * GST_MSECOND;
 // A frame later than this is dropped (and the decoder told to skip), so after a stall the
 // picture catches up with the clock instead of arriving in a burst.
@@ -41,9 +53,36 @@ std::string StandardText(GQuark domain, gint code)
     return MediaErrorText(text.get());
 }
 
-void StopPipeline(GstElement* pipeline, gpointer)
+// True for the caps of a sound stream.
+bool IsSoundCaps(const GstCaps* caps)
 {
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    return caps && !gst_caps_is_any(caps) && gst_caps_get_size(caps) > 0
+        && g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+}
+
+gboolean TakesSound(GstElement*, GstPad* pad, gpointer found)
+{
+    gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_get_pad_template_caps(pad));
+    if (IsSoundCaps(caps.get()))
+        *static_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+// True when source (an error's sender) or a bin around it takes in sound: a parser, decoder
+// or converter of the sound stream, or the sound output.
+bool InSoundPath(GstObject* source, GstElement* pipeline)
+{
+    for (GstObject* object = source; object && object != GST_OBJECT(pipeline);
+         object = GST_OBJECT_PARENT(object)) {
+        bool found = false;
+        if (GST_IS_ELEMENT(object))
+            gst_element_foreach_sink_pad(GST_ELEMENT(object), TakesSound, &found);
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 [[noreturn]] void Throw(int32_t code, const std::string& text)
@@ -51,9 +90,31 @@ void StopPipeline(GstElement* pipeline, gpointer)
     throw EOleSysError(code, text);
 }
 
+// The open failed because of its sound stream. Never leaves the layer: the file is then opened
+// again without sound (SoundOptionalStream).
+constexpr int32_t SoundFailed = media_error::Base + 0x40;
+
+enum class SoundStream { Decoded, Ignored };
+
+// decodebin's "autoplug-continue" for a stream whose sound is ignored: the sound stream is
+// neither parsed nor decoded (playbin decodes every stream, whatever its flags say), so sound
+// that cannot be decoded cannot fail the clip.
+gboolean ContinueUnlessSound(GstElement*, GstPad*, GstCaps* caps, gpointer)
+{
+    return !IsSoundCaps(caps);
+}
+
+// playbin's "element-setup" for a stream whose sound is ignored.
+void LeaveSoundUndecoded(GstElement*, GstElement* element, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") == 0)
+        g_signal_connect(element, "autoplug-continue", G_CALLBACK(ContinueUnlessSound), nullptr);
+}
+
 class GstMediaStream final : public MediaStream {
 public:
-    GstMediaStream();
+    explicit GstMediaStream(SoundStream sound);
     ~GstMediaStream() override;
 
     GstMediaStream(const GstMediaStream&) = delete;
@@ -62,6 +123,7 @@ public:
     void AddVideoStream(const VideoDevice* device, QSize frameSize) override;
     void AddAudioStream() override;
     void OpenFile(const std::string& path) override;
+    OpenStatus WaitForOpen() override;
     void PrepareVideo() override;
     void Run() override;
     FrameStatus Update() override;
@@ -69,9 +131,14 @@ public:
     void Stop() override;
 
 private:
-    enum class State { Created, Opened, Prepared, Running, Ended };
+    enum class State { Created, Opening, Opened, Prepared, Running, Ended };
 
-    void WaitForPreroll();
+    // The pipeline's state changes, on GStreamer's thread pool, one after the other.
+    void ChangeState(GstState state);
+    // Takes the open's messages for up to one slice: true once it has prerolled.
+    bool PrerollDone();
+    // An error while opening: SoundFailed when it came from the sound stream, else OpenFailed.
+    [[noreturn]] void OpenError(GstMessage* message);
     void CheckVideo();
     [[noreturn]] void FailOpen(int32_t code, const std::string& text);
     // Drains the bus; true when it held an error (its text then in m_error).
@@ -87,6 +154,12 @@ private:
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
     gst::ElementPtr m_audioSink;
+    std::shared_ptr<gst::StateChange> m_change;      // the pipeline's latest
+    GstState m_target = GST_STATE_NULL;              // what it was asked for last
+    std::shared_ptr<gst::StateChange> m_audioChange; // m_audioSink's latest
+    bool m_audioReleased = false;
+    bool m_sound = false;                            // the sound stream is played
+    gint64 m_openStart = 0;                          // monotonic time
     std::optional<FrameScaler> m_scaler; // made once the area's size is known
     GstVideoInfo m_videoInfo { };
     gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
@@ -111,7 +184,79 @@ void ShortenVideoQueue(GstElement*, GstElement* element, gpointer)
         g_object_set(element, "max-size-buffers", 1, nullptr);
 }
 
-GstMediaStream::GstMediaStream()
+// libmpeg2 shows a stream's last pictures only once it has seen the sequence end code, which
+// the demuxers do not pass on (and many files lack): without it mpeg2dec drops the clip's last
+// two frames. At the end of the stream the code is given to it before the end itself, when the
+// last picture came whole: a clip cut short would show its torn last picture instead.
+struct BufferUnref {
+    void operator()(GstBuffer* buffer) const { gst_buffer_unref(buffer); }
+};
+struct LastPicture {
+    std::unique_ptr<GstBuffer, BufferUnref> buffer; // the decoder's latest input: one picture
+};
+
+// True when picture (a coded picture) holds a slice of each macroblock row of a frame of
+// height lines: the rows are numbered in the slice start codes (0x01 to 0xaf).
+bool PictureWhole(GstBuffer* picture, int height)
+{
+    GstMapInfo map { };
+    if (!gst_buffer_map(picture, &map, GST_MAP_READ))
+        return false;
+    int lastRow = 0;
+    for (gsize at = 0; at + 3 < map.size; ++at) {
+        if (map.data[at] == 0 && map.data[at + 1] == 0 && map.data[at + 2] == 1) {
+            const guint8 code = map.data[at + 3];
+            if (code == 0x00) // a picture start: its own rows count
+                lastRow = 0;
+            else if (code <= 0xaf)
+                lastRow = std::max(lastRow, int(code));
+        }
+    }
+    gst_buffer_unmap(picture, &map);
+    const int rows = std::min((height + 15) / 16, 0xaf);
+    return lastRow >= rows;
+}
+
+GstPadProbeReturn EndSequenceAtEos(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto& last = *static_cast<LastPicture*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        last.buffer.reset(gst_buffer_ref(GST_PAD_PROBE_INFO_BUFFER(info)));
+        return GST_PAD_PROBE_OK;
+    }
+    const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    if (type == GST_EVENT_FLUSH_STOP) {
+        last.buffer.reset();
+    } else if (type == GST_EVENT_EOS && last.buffer) {
+        gint height = 0;
+        gst::CapsPtr caps(gst_pad_get_current_caps(pad));
+        if (caps && gst_structure_get_int(gst_caps_get_structure(caps.get(), 0), "height", &height)
+            && PictureWhole(last.buffer.get(), height)) {
+            static constexpr guint8 SequenceEndCode[] = { 0x00, 0x00, 0x01, 0xb7 };
+            gst_pad_chain(pad, gst_buffer_new_memdup(SequenceEndCode, sizeof SequenceEndCode));
+        }
+        last.buffer.reset();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// playbin's "element-setup" for the MPEG-2 decoders of libmpeg2.
+void EndSequenceForMpeg2dec(GstElement*, GstElement* element, gpointer)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mpeg2dec") != 0)
+        return;
+    gst::PadPtr sink(gst_element_get_static_pad(element, "sink"));
+    if (sink)
+        gst_pad_add_probe(
+            sink.get(),
+            GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
+                            | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+            EndSequenceAtEos, new LastPicture,
+            [](gpointer data) { delete static_cast<LastPicture*>(data); });
+}
+
+GstMediaStream::GstMediaStream(SoundStream sound)
 {
     m_pipeline = gst::SinkFloating(gst_element_factory_make("playbin", nullptr));
     if (!m_pipeline)
@@ -120,6 +265,9 @@ GstMediaStream::GstMediaStream()
     // timed by the system clock, and no sound is decoded.
     g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(ShortenVideoQueue), nullptr);
+    g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(EndSequenceForMpeg2dec), nullptr);
+    if (sound == SoundStream::Ignored)
+        g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
 }
 
@@ -127,17 +275,28 @@ GstMediaStream::~GstMediaStream()
 {
     // The pipeline goes down to NULL, which joins its streaming threads, on GStreamer's own
     // thread pool, which holds a reference until then: a clip that interrupts this one need
-    // not wait the ~8 ms that takes (stopping the threads, closing the sound stream).
-    gst_element_call_async(m_pipeline.get(), StopPipeline, nullptr, nullptr);
+    // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
+    // without end for a sound server that hangs.
+    if (m_target != GST_STATE_NULL)
+        ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
+}
+
+void GstMediaStream::ChangeState(GstState state)
+{
+    m_change = gst::StateChange::Start(m_pipeline.get(), state, std::move(m_change));
+    m_target = state;
 }
 
 void GstMediaStream::ReleaseUnusedAudioSink()
 {
     // One inside the pipeline goes down with it; one left outside (a clip without sound, an
     // open that failed first) must not be disposed in READY.
-    if (m_audioSink && !GST_OBJECT_PARENT(m_audioSink.get()))
-        gst_element_set_state(m_audioSink.get(), GST_STATE_NULL);
+    if (m_audioSink && !m_audioReleased && !GST_OBJECT_PARENT(m_audioSink.get())) {
+        m_audioChange = gst::StateChange::Start(m_audioSink.get(), GST_STATE_NULL,
+                                                std::move(m_audioChange));
+        m_audioReleased = true;
+    }
 }
 
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
@@ -189,8 +348,11 @@ void GstMediaStream::AddAudioStream()
     auto probe = gst::SinkFloating(gst_element_factory_make("autoaudiosink", nullptr));
     if (!probe)
         Throw(media_error::NoAudioOutput, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN));
+    // READY connects to the sound server, which may not answer at all.
+    auto ready = gst::StateChange::Start(probe.get(), GST_STATE_READY, nullptr);
+    const std::optional<GstStateChangeReturn> result = ready->Wait(ProbeBound);
     bool usable = false;
-    if (gst_element_set_state(probe.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+    if (result && *result != GST_STATE_CHANGE_FAILURE) {
         gst::ObjectPtr<GObject> child(
             gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(probe.get()), 0));
         if (child && GST_IS_ELEMENT(child.get())) {
@@ -200,12 +362,15 @@ void GstMediaStream::AddAudioStream()
         }
     }
     if (!usable) {
-        gst_element_set_state(probe.get(), GST_STATE_NULL); // never disposed in READY
+        // Never disposed in READY; after a READY that may still come.
+        gst::StateChange::Start(probe.get(), GST_STATE_NULL, std::move(ready));
         Throw(media_error::NoAudioOutput, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE));
     }
     // Left in READY, connected to the sound server: the pipeline takes it on from there
     // instead of connecting a second time (ReleaseUnusedAudioSink when it never does).
     m_audioSink.reset(GST_ELEMENT(gst_object_ref(probe.get())));
+    m_audioChange = std::move(ready);
+    m_sound = true;
 
     guint flags = 0;
     g_object_get(m_pipeline.get(), "flags", &flags, nullptr);
@@ -233,41 +398,49 @@ void GstMediaStream::OpenFile(const std::string& path)
         FailOpen(media_error::OpenFailed, MediaErrorText(error ? error->message : nullptr));
     g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
 
-    WaitForPreroll();
+    m_openStart = g_get_monotonic_time();
+    ChangeState(GST_STATE_PAUSED);
+    m_state = State::Opening;
+}
+
+OpenStatus GstMediaStream::WaitForOpen()
+{
+    if (m_state == State::Opened)
+        return OpenStatus::Opened;
+    if (m_state != State::Opening)
+        Throw(media_error::OpenFailed, "");
+    const gint64 opening = g_get_monotonic_time() - m_openStart;
+    if (opening >= gint64(GST_TIME_AS_USECONDS(PrerollBound)))
+        FailOpen(media_error::OpenTimedOut, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY));
+    if (!PrerollDone()) {
+        // Taken for a sound server that hangs: even the search for decoders asks the sound
+        // output what it takes, and it waits on the server. (A source this slow then plays
+        // without sound.)
+        if (m_sound && opening >= SoundHoldBoundUs)
+            FailOpen(SoundFailed, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY));
+        return OpenStatus::Opening;
+    }
     CheckVideo();
     ReleaseUnusedAudioSink(); // a clip without sound: its connection goes now
     m_state = State::Opened;
+    return OpenStatus::Opened;
 }
 
-void GstMediaStream::WaitForPreroll()
+bool GstMediaStream::PrerollDone()
 {
-    const GstStateChangeReturn change = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
-    if (change == GST_STATE_CHANGE_FAILURE)
-        FailOpen(media_error::OpenFailed, PopErrorText());
-    if (change != GST_STATE_CHANGE_ASYNC)
-        return;
-
-    const gint64 deadline = g_get_monotonic_time() + GST_TIME_AS_USECONDS(PrerollBound);
+    const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(PullSlice));
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
                                                     | GST_MESSAGE_ELEMENT);
-    for (;;) {
-        const gint64 left = deadline - g_get_monotonic_time();
-        if (left <= 0)
-            FailOpen(media_error::OpenTimedOut,
-                     StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY));
+    for (gint64 left; (left = sliceEnd - g_get_monotonic_time()) > 0;) {
         gst::MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), left * GST_USECOND, wanted));
         if (!message)
-            continue;
+            break;
         switch (GST_MESSAGE_TYPE(message.get())) {
-        case GST_MESSAGE_ERROR: {
-            GError* rawError = nullptr;
-            gst_message_parse_error(message.get(), &rawError, nullptr);
-            gst::ErrorPtr error(rawError);
-            FailOpen(media_error::OpenFailed, MediaErrorText(error ? error->message : nullptr));
-        }
+        case GST_MESSAGE_ERROR:
+            OpenError(message.get());
         case GST_MESSAGE_ASYNC_DONE:
             if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(m_pipeline.get()))
-                return;
+                return true;
             break;
         case GST_MESSAGE_ELEMENT:
             if (gst_message_has_name(message.get(), "missing-plugin"))
@@ -277,7 +450,25 @@ void GstMediaStream::WaitForPreroll()
             break;
         }
     }
+    // A change that ended at once posts no ASYNC_DONE; one that failed has posted its error.
+    const std::optional<GstStateChangeReturn> result = m_change->Wait(0);
+    if (!result || *result == GST_STATE_CHANGE_ASYNC)
+        return false;
+    if (*result == GST_STATE_CHANGE_FAILURE)
+        FailOpen(media_error::OpenFailed, PopErrorText());
+    return true;
 }
+
+void GstMediaStream::OpenError(GstMessage* message)
+{
+    GError* rawError = nullptr;
+    gst_message_parse_error(message, &rawError, nullptr);
+    gst::ErrorPtr error(rawError);
+    const std::string text = MediaErrorText(error ? error->message : nullptr);
+    const bool sound = m_sound && InSoundPath(GST_MESSAGE_SRC(message), m_pipeline.get());
+    FailOpen(sound ? SoundFailed : media_error::OpenFailed, text);
+}
+
 
 // A file with sound only, or video without a decoder, prerolls without complaint: it is
 // refused here, for want of a video stream or of a first frame.
@@ -298,8 +489,9 @@ void GstMediaStream::CheckVideo()
 void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
+    m_state = State::Ended;
     Throw(code, text);
 }
 
@@ -320,7 +512,11 @@ void GstMediaStream::Run()
 {
     if (m_state != State::Prepared)
         Throw(media_error::NotOpened, "");
-    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    ChangeState(GST_STATE_PLAYING);
+    // Not done within the bound (a sound server that hangs): the frames then come late, and
+    // the caller handles events meanwhile.
+    const std::optional<GstStateChangeReturn> result = m_change->Wait(RunBound);
+    if (result && *result == GST_STATE_CHANGE_FAILURE)
         Throw(media_error::RunFailed, PopErrorText());
     m_state = State::Running;
 }
@@ -417,9 +613,59 @@ std::string GstMediaStream::PopErrorText()
 
 void GstMediaStream::Stop()
 {
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    if (m_target != GST_STATE_NULL) {
+        ChangeState(GST_STATE_NULL);
+        m_change->Wait(StopBound);
+    }
     m_state = State::Ended;
 }
+
+// The stream the factory makes: sound that cannot be played costs the sound, not the clip. When
+// the open fails because of the sound stream (no frames in it, a decoder error, an output that
+// does not answer), a new pipeline opens the file again without sound; the first one goes down
+// in the background, however long that takes.
+class SoundOptionalStream final : public MediaStream {
+public:
+    SoundOptionalStream() : m_stream(std::make_unique<GstMediaStream>(SoundStream::Decoded)) { }
+
+    void AddVideoStream(const VideoDevice* device, QSize frameSize) override
+    {
+        m_device = device;
+        m_frameSize = frameSize;
+        m_stream->AddVideoStream(device, frameSize);
+    }
+    void AddAudioStream() override { m_stream->AddAudioStream(); }
+    void OpenFile(const std::string& path) override
+    {
+        m_path = path;
+        m_stream->OpenFile(path);
+    }
+    OpenStatus WaitForOpen() override
+    {
+        try {
+            return m_stream->WaitForOpen();
+        } catch (const EOleSysError& error) {
+            if (error.ErrorCode() != SoundFailed)
+                throw;
+            qWarning("media: the clip plays without sound: %s", error.Message().c_str());
+        }
+        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
+        m_stream->AddVideoStream(m_device, m_frameSize);
+        m_stream->OpenFile(m_path);
+        return OpenStatus::Opening;
+    }
+    void PrepareVideo() override { m_stream->PrepareVideo(); }
+    void Run() override { m_stream->Run(); }
+    FrameStatus Update() override { return m_stream->Update(); }
+    QImage CurrentFrame() const override { return m_stream->CurrentFrame(); }
+    void Stop() override { m_stream->Stop(); }
+
+private:
+    std::unique_ptr<GstMediaStream> m_stream;
+    const VideoDevice* m_device = nullptr;
+    QSize m_frameSize;
+    std::string m_path;
+};
 
 class GstMediaStreamFactory final : public MediaStreamFactory {
 public:
@@ -427,7 +673,7 @@ public:
     {
         if (!gst_is_initialized())
             Throw(media_error::NotInitialised, "");
-        return std::make_unique<GstMediaStream>();
+        return std::make_unique<SoundOptionalStream>();
     }
 };
 

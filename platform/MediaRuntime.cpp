@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GstPtr.h"
+#include "platform/GstStateChange.h"
 #include "platform/MediaErrors.h"
 
 namespace platform {
@@ -15,10 +16,19 @@ MediaRuntime::MediaRuntime(int& argc, char**& argv)
     }
 }
 
+namespace {
+// How long the exit waits for streams still going down. A normal tear-down takes milliseconds;
+// one held by a sound server that does not answer may never end.
+constexpr GstClockTime TeardownBound = GST_SECOND;
+} // namespace
+
 MediaRuntime::~MediaRuntime()
 {
     // Released streams go down on GStreamer's thread pool: every one of them is gone before
-    // GStreamer itself.
+    // GStreamer itself. A tear-down that is stuck would hold the shut-down without end, so
+    // GStreamer is then left as it is (its memory goes with the process).
+    if (!gst::WaitForAllStateChanges(TeardownBound))
+        return;
     gst_task_cleanup_all();
     gst_deinit();
 }

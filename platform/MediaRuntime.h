@@ -3,7 +3,8 @@
 namespace platform {
 
 // The media framework's lifetime in the process: initialised before the window is made,
-// shut down at the very end, after every pipeline and frame is gone. One instance per
+// shut down at the very end, after every pipeline and frame is gone (unless a pipeline is
+// still stuck going down a second later: the process then ends without it). One instance per
 // process, on the main thread.
 class MediaRuntime {
 public:

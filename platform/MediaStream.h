@@ -10,7 +10,9 @@
 
 // The media layer as clip playback sees it: one MediaStream per playback, its steps in the
 // order playback calls them. The GStreamer implementation lives in GstMediaStream; tests may
-// substitute a fake. All calls are made on the user-interface thread.
+// substitute a fake. All calls are made on the user-interface thread, and none of them waits
+// without a bound on the decoders or the sound server: a stream that is stuck is left to go
+// down in the background when it is released.
 namespace platform {
 
 class VideoDevice;
@@ -19,6 +21,11 @@ enum class FrameStatus {
     NewFrame, // a new frame is current
     Late,     // none yet within a short slice (~50 ms); ask again
     Ended,    // end of the clip, an error, or no frame for a long bound
+};
+
+enum class OpenStatus {
+    Opened,  // prerolled, with a video stream
+    Opening, // not yet within a short slice (~50 ms); ask again
 };
 
 class MediaStream {
@@ -30,16 +37,24 @@ public:
     virtual void AddVideoStream(const VideoDevice* device, QSize frameSize) = 0;
 
     // Sound to the default audio output. Throws EOleSysError when no audio output can be
-    // opened; the stream then plays silently if the caller goes on.
+    // opened or the sound server does not answer within a second; the stream then plays
+    // silently if the caller goes on.
     virtual void AddAudioStream() = 0;
 
-    // Opens the file (path as the file system's bytes) and prerolls it. Throws EOleSysError
-    // when the file is not a regular file or the decoders cannot open it or find no video.
-    // Never hangs: every wait has a bound.
+    // Starts opening the file (path as the file system's bytes): it prerolls while the caller
+    // asks WaitForOpen. Throws EOleSysError at once when the file is not a regular file.
     virtual void OpenFile(const std::string& path) = 0;
 
+    // Waits a short slice for the open OpenFile started. Opening leaves the caller free to
+    // handle events while a slow source or sound server holds the preroll back; a caller that
+    // gives up simply releases the stream. Throws EOleSysError when the decoders cannot open
+    // the file or find no video in it, or it has not prerolled within a bound (10 s). A sound
+    // stream that cannot be played (no frames in it, a decoder error, an output that has not
+    // answered for 3 s) is dropped: the file opens again without sound.
+    virtual OpenStatus WaitForOpen() = 0;
+
     // Looks up the opened video stream and its frame format. Throws EOleSysError when no file
-    // was opened.
+    // was opened (WaitForOpen has not returned Opened).
     virtual void PrepareVideo() = 0;
 
     // Starts playing (sound and clock). Throws EOleSysError.
@@ -47,7 +62,9 @@ public:
 
     // Waits a short slice for the next frame, which arrives when it is due by the pipeline
     // clock. Late leaves the caller free to handle events while the clock stalls (a slow sound
-    // server). After Ended the current frame stays as it was.
+    // server). Every frame up to the clip's last is delivered, unless it came later than its
+    // time plus a small tolerance (after a stall). After Ended the current frame stays as it
+    // was.
     virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), as a new QImage (cache key) for each frame.
@@ -56,7 +73,8 @@ public:
     // gone. Null before the first frame.
     virtual QImage CurrentFrame() const = 0;
 
-    // Stops the stream (result not tested).
+    // Stops the stream (result not tested). Waits a short bound at most: a stream whose sound
+    // server does not answer goes on going down in the background.
     virtual void Stop() = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace playback {
 
@@ -43,27 +44,61 @@ std::string NameLine(int32_t index, int32_t lastIndex, const std::string& entry)
            + " : " + entry;
 }
 
-// False when a playback nested in the open-failure message took this level's place: the
-// level then ends without playing.
+enum class Opening { Opened, Failed, Cancelled };
+
+// Opens the file while the window goes on handling events: a slow source or a sound server
+// that does not answer never freezes it. A stop (Esc, a close request) or a nested playback
+// meanwhile cancels the open; otherwise the stop request is left as the starting command set
+// it.
+Opening Open(NestingLevel& level, PlaybackView& view, const std::string& path)
+{
+    const bool stopRequested = StopRequested;
+    StopRequested = false;
+    for (bool started = false;;) {
+        platform::OpenStatus status = platform::OpenStatus::Opening;
+        try {
+            if (!std::exchange(started, true))
+                level.Stream()->OpenFile(path);
+            status = level.Stream()->WaitForOpen();
+        } catch (...) {
+            StopRequested = stopRequested;
+            return Opening::Failed;
+        }
+        if (status == platform::OpenStatus::Opened)
+            break;
+        view.ProcessEvents();
+        // A nested playback leaves the stop request set and has taken this level's stream.
+        if (StopRequested || level.Interrupted())
+            return Opening::Cancelled;
+    }
+    StopRequested = stopRequested;
+    return Opening::Opened;
+}
+
+// False when the open was cancelled, or a playback nested in the open-failure message took
+// this level's place: the level then ends without playing.
 bool SetUp(NestingLevel& level, PlaybackView& view, const std::string& path)
 {
-    platform::MediaStream* stream = level.Stream();
-    stream->AddVideoStream(platform::DirectDrawObject.get(), view.VideoAreaSize());
+    level.Stream()->AddVideoStream(platform::DirectDrawObject.get(), view.VideoAreaSize());
     try {
-        stream->AddAudioStream();
+        level.Stream()->AddAudioStream();
     } catch (...) {
         // No audio output: the clip plays silently, without a message.
     }
-    try {
-        stream->OpenFile(path);
-    } catch (...) {
+    switch (Open(level, view, path)) {
+    case Opening::Opened:
+        break;
+    case Opening::Cancelled:
+        return false;
+    case Opening::Failed:
         view.ShowMessage(" No MPEG2-Codec ! ");
         ClosePending = true;
         if (level.Interrupted())
             return false;
+        break;
     }
-    stream->PrepareVideo();
-    stream->Run();
+    level.Stream()->PrepareVideo();
+    level.Stream()->Run();
     return true;
 }
 

@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -99,6 +102,137 @@ struct Played {
     QImage last;
 };
 
+// Writes a clip whose frames carry their number (make-clip's "numbered" picture) with
+// make-clip's own options (container, tone, length); records a failure and returns an empty
+// string when it cannot.
+QString NumberedClip(const QString& path, const QStringList& options)
+{
+    QProcess maker;
+    maker.start(qEnvironmentVariable("REELMOND_MAKE_CLIP"),
+                QStringList { "--picture", "numbered", "--size", "320x240" } + options
+                    + QStringList { "--", path });
+    if (!maker.waitForFinished(60000) || maker.exitStatus() != QProcess::NormalExit
+        || maker.exitCode() != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("make-clip failed for %1: %2")
+                                    .arg(path, QString::fromLocal8Bit(maker.readAllStandardError()))),
+                     __FILE__, __LINE__);
+        return { };
+    }
+    return path;
+}
+
+// The number a frame of a numbered clip carries: eight upright stripes, bit 0 leftmost,
+// light for a set bit.
+int FrameNumber(const QImage& frame)
+{
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const QPoint centre((2 * bit + 1) * frame.width() / 16, frame.height() / 2);
+        if (qGray(frame.pixel(centre)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+// The numbers of the frames a stream delivers until its end, in order.
+QList<int> PlayNumbers(MediaStream& stream)
+{
+    QList<int> numbers;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        FrameStatus status;
+        while ((status = stream.Update()) == FrameStatus::Late) { }
+        if (status != FrameStatus::NewFrame || timer.elapsed() > 60000)
+            break;
+        numbers.append(FrameNumber(stream.CurrentFrame()));
+    }
+    return numbers;
+}
+
+// What is wrong with numbers for a clip of count frames: in order, the last one last, and its
+// last two both shown; empty when nothing is. A frame more than a little late is dropped (a
+// loaded machine stalls the loop now and then), but never more than one in ten.
+QString NumberingFault(const QList<int>& numbers, int count)
+{
+    QList<int> missing;
+    for (int number = 0; number < count; ++number) {
+        if (!numbers.contains(number))
+            missing.append(number);
+    }
+    QStringList shown;
+    for (int number : numbers)
+        shown.append(QString::number(number));
+    const bool inOrder = std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int>())
+        == numbers.end();
+    if (numbers.isEmpty() || numbers.last() != count - 1 || !numbers.contains(count - 2)
+        || !inOrder || missing.size() > count / 10)
+        return QStringLiteral("%1 missing of %2; shown: %3")
+            .arg(missing.size())
+            .arg(count)
+            .arg(shown.join(u' '));
+    return { };
+}
+
+// Lowers the decoders of a kind to rank none for the object's life, as on a machine that
+// lacks them; new pipelines then do not plug them.
+class HiddenDecoders {
+public:
+    explicit HiddenDecoders(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names) {
+            gst::ObjectPtr<GstPluginFeature> feature(
+                gst_registry_lookup_feature(gst_registry_get(), name));
+            if (!feature)
+                continue;
+            const guint rank = gst_plugin_feature_get_rank(feature.get());
+            gst_plugin_feature_set_rank(feature.get(), GST_RANK_NONE);
+            m_ranks.emplace_back(std::move(feature), rank);
+        }
+    }
+    ~HiddenDecoders()
+    {
+        for (auto& [feature, rank] : m_ranks)
+            gst_plugin_feature_set_rank(feature.get(), rank);
+    }
+    HiddenDecoders(const HiddenDecoders&) = delete;
+    HiddenDecoders& operator=(const HiddenDecoders&) = delete;
+
+private:
+    std::vector<std::pair<gst::ObjectPtr<GstPluginFeature>, guint>> m_ranks;
+};
+
+// The test bed's sound server stopped (SIGSTOP) for the object's life, as a server that hangs:
+// it takes connections but never answers.
+class HeldSoundServer {
+public:
+    HeldSoundServer()
+    {
+        for (const QByteArray& pid : qgetenv("REELMOND_SOUND_PIDS").split(' ')) {
+            if (const int id = pid.toInt(); id > 0 && ::kill(id, SIGSTOP) == 0)
+                m_pids.append(id);
+        }
+    }
+    ~HeldSoundServer()
+    {
+        for (const int id : m_pids)
+            ::kill(id, SIGCONT);
+    }
+    HeldSoundServer(const HeldSoundServer&) = delete;
+    HeldSoundServer& operator=(const HeldSoundServer&) = delete;
+    bool Holds() const { return !m_pids.isEmpty(); }
+
+private:
+    QList<int> m_pids;
+};
+
+// Opens path and waits for it as PlayFile does (without the events); throws as the stream does.
+void Open(MediaStream& stream, const std::string& path)
+{
+    stream.OpenFile(path);
+    while (stream.WaitForOpen() == platform::OpenStatus::Opening) { }
+}
+
 // Waits for the next frame as long as it is late: true for a new frame, false at the end.
 bool NextFrame(MediaStream& stream)
 {
@@ -126,6 +260,7 @@ Played PlayFrames(MediaStream& stream, int maxFrames = std::numeric_limits<int>:
 
 Q_DECLARE_METATYPE(testsupport::Container)
 Q_DECLARE_METATYPE(BadFile)
+Q_DECLARE_METATYPE(Sound)
 
 class TestMediaStream : public QObject {
     Q_OBJECT
@@ -172,6 +307,11 @@ private Q_SLOTS:
     void playsSilentlyWithoutAudioOutput();
     void soundReachesTheOutput_data();
     void soundReachesTheOutput();
+    void everyFrameToTheLast_data();
+    void everyFrameToTheLast();
+    void soundThatCannotBeDecodedIsDropped_data();
+    void soundThatCannotBeDecodedIsDropped();
+    void hungSoundServerHoldsNoCall();
 };
 
 void TestMediaStream::initTestCase()
@@ -202,7 +342,7 @@ std::unique_ptr<MediaStream> TestMediaStream::OpenClip(const QString& path, Soun
 {
     auto stream = NewStream(sound);
     try {
-        stream->OpenFile(QFile::encodeName(path).toStdString());
+        Open(*stream, QFile::encodeName(path).toStdString());
         stream->PrepareVideo();
     } catch (const EOleSysError& error) {
         QTest::qFail(qPrintable(QStringLiteral("%1 does not open: %2 (%3)")
@@ -422,7 +562,7 @@ void TestMediaStream::framesAreWrittenInPlace()
 }
 
 
-// Every file the decoders cannot play is refused by OpenFile, quickly, with an error of the
+// Every file the decoders cannot play is refused by the open, quickly, with an error of the
 // layer; the steps after it then fail with their own error.
 void TestMediaStream::refusesFilesItCannotPlay_data()
 {
@@ -485,12 +625,12 @@ void TestMediaStream::refusesFilesItCannotPlay()
     timer.start();
     std::optional<int> code;
     try {
-        stream->OpenFile(bytes.toStdString());
+        Open(*stream, bytes.toStdString());
     } catch (const EOleSysError& error) {
         code = error.ErrorCode();
         QVERIFY2(!error.Message().empty(), "a refusal carries a text");
     }
-    QVERIFY2(code, "OpenFile accepted it");
+    QVERIFY2(code, "the open accepted it");
     QVERIFY2(codes.contains(*code), qPrintable(QString::number(quint32(*code), 16)));
     QVERIFY(*code < 0);
     QVERIFY2(timer.elapsed() < 3000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
@@ -532,7 +672,7 @@ void TestMediaStream::opensAnyFileName()
     std::filesystem::copy_file(QFile::encodeName(source).toStdString(), path,
                                std::filesystem::copy_options::overwrite_existing);
     auto stream = NewStream(Sound::Off);
-    stream->OpenFile(path);
+    Open(*stream, path);
     stream->PrepareVideo();
     stream->Run();
     const bool updated = NextFrame(*stream);
@@ -603,7 +743,7 @@ void TestMediaStream::playsSilentlyWithoutAudioOutput()
         } catch (const EOleSysError& error) {
             QCOMPARE(error.ErrorCode(), media_error::NoAudioOutput);
         }
-        stream->OpenFile(QFile::encodeName(clip).toStdString());
+        Open(*stream, QFile::encodeName(clip).toStdString());
         stream->PrepareVideo();
     }
     const int64_t from = recorder ? recorder->Position() : 0;
@@ -662,6 +802,139 @@ void TestMediaStream::soundReachesTheOutput()
         QVERIFY2(HasTone(heard, tone), qPrintable(QStringLiteral("level %1").arg(Level(heard))));
     else
         QVERIFY(IsSilent(heard));
+}
+
+// The frames of the clip are delivered in order up to its last one, which stays current after
+// the end; with sound (the clock then is the sound output's) and without.
+void TestMediaStream::everyFrameToTheLast_data()
+{
+    QTest::addColumn<Sound>("sound");
+    QTest::addColumn<QString>("tone");
+    QTest::newRow("no sound stream") << Sound::Off << "0";
+    QTest::newRow("with sound") << Sound::On << "440";
+}
+
+void TestMediaStream::everyFrameToTheLast()
+{
+    QFETCH(Sound, sound);
+    QFETCH(QString, tone);
+    constexpr int Frames = 75;
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("numbered.bin")),
+                                      { "--length", "3", "--rate", "25", "--tone", tone });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, sound);
+    QVERIFY(stream);
+    stream->Run();
+    const QList<int> numbers = PlayNumbers(*stream);
+    QCOMPARE(FrameNumber(stream->CurrentFrame()), Frames - 1);
+    stream->Stop();
+    const QString fault = NumberingFault(numbers, Frames);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// A sound stream that cannot be decoded costs the sound, never the picture: the clip opens
+// and plays every frame to its last.
+void TestMediaStream::soundThatCannotBeDecodedIsDropped_data()
+{
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<bool>("hideAac");
+    // The MPEG audio parser or decoder finds no frames in it and posts an error.
+    QTest::newRow("AAC marked as MPEG audio") << "ts-aac-as-mpa" << false;
+    QTest::newRow("AAC without a decoder") << "ts-aac" << true;
+}
+
+void TestMediaStream::soundThatCannotBeDecodedIsDropped()
+{
+    QFETCH(QString, container);
+    QFETCH(bool, hideAac);
+    constexpr int Frames = 50;
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("badsound.bin")),
+                                      { "--length", "2", "--container", container });
+    QVERIFY(!clip.isEmpty());
+    std::optional<HiddenDecoders> hidden;
+    if (hideAac)
+        hidden.emplace(std::initializer_list<const char*> { "avdec_aac", "avdec_aac_fixed",
+                                                            "avdec_aac_latm", "faad", "fdkaacdec" });
+    auto stream = OpenClip(clip, Sound::On);
+    QVERIFY(stream);
+    stream->Run();
+    const QList<int> numbers = PlayNumbers(*stream);
+    stream->Stop();
+    const QString fault = NumberingFault(numbers, Frames);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// Fails unless call returns within boundMs (a call that waits on the sound server never would).
+#define QVERIFY_WITHIN(boundMs, call)                                                               \
+    do {                                                                                           \
+        const qint64 ms = took(call);                                                              \
+        QVERIFY2(ms <= (boundMs), qPrintable(QStringLiteral("returned after %1 ms").arg(ms)));      \
+    } while (false)
+
+// A sound server that stops answering while a clip plays, or while one opens, never holds a
+// call of the stream for long: each returns within its bound, the stream can be released at
+// once, and a new stream plays its picture without sound. (A call that waited on the server
+// would never return.)
+void TestMediaStream::hungSoundServerHoldsNoCall()
+{
+    if (qEnvironmentVariableIsEmpty("REELMOND_SOUND_PIDS"))
+        QSKIP("no sound server of the test bed to stop (REELMOND_SOUND_PIDS)");
+    const QColor colour(0x30, 0xa0, 0x60);
+    const QString clip = Clip(QStringLiteral("held.bin"),
+                              { QSize(320, 240), 4.0, colour.name(), 440, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    const std::string path = QFile::encodeName(clip).toStdString();
+    // How long a call of the stream takes, in ms.
+    const auto took = [](const std::function<void()>& call) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        return timer.elapsed();
+    };
+
+    // During a clip.
+    auto playing = OpenClip(clip, Sound::On);
+    QVERIFY(playing);
+    playing->Run();
+    QVERIFY(PlayFrames(*playing, 10).frames == 10);
+    auto opening = NewStream(Sound::On);
+    {
+        HeldSoundServer held;
+        QVERIFY(held.Holds());
+        QThread::msleep(300); // the output's buffer runs dry
+        for (int update = 0; update < 10; ++update)
+            QVERIFY_WITHIN(500, [&] { playing->Update(); });
+        QVERIFY_WITHIN(1000, [&] { playing->Stop(); });
+        QVERIFY_WITHIN(500, [&] { playing.reset(); });
+
+        // An open whose sound output was set up before the server stopped answering.
+        QVERIFY_WITHIN(500, [&] { opening->OpenFile(path); });
+        for (int slice = 0; slice < 10; ++slice)
+            QVERIFY_WITHIN(500, [&] { opening->WaitForOpen(); });
+        QVERIFY_WITHIN(500, [&] { opening.reset(); });
+
+        // The next clip: its sound output is either refused within its bound or found to hang
+        // while it opens; its picture plays all the same.
+        auto next = m_factory->Create();
+        next->AddVideoStream(m_device.get(), VideoArea);
+        QVERIFY_WITHIN(1500, [&] {
+            try {
+                next->AddAudioStream();
+            } catch (const EOleSysError& error) {
+                QCOMPARE(error.ErrorCode(), media_error::NoAudioOutput);
+            }
+        });
+        next->OpenFile(path);
+        for (bool opened = false; !opened;)
+            QVERIFY_WITHIN(500, [&] { opened = next->WaitForOpen() == platform::OpenStatus::Opened; });
+        next->PrepareVideo();
+        next->Run();
+        const Played played = PlayFrames(*next, 25);
+        QCOMPARE(played.frames, 25);
+        const QString mismatch = ColourMismatch(played.last, colour);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QVERIFY_WITHIN(1000, [&] { next->Stop(); });
+    }
 }
 
 // LeakSanitizer (sanitizer build): GLib's constructor allocates the first block of its quark

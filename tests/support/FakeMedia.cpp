@@ -39,9 +39,15 @@ public:
         auto it = m_factory.clips.find(path);
         m_clip = it == m_factory.clips.end() ? m_factory.defaultClip : it->second;
         Log("open " + path);
+    }
+    platform::OpenStatus WaitForOpen() override
+    {
+        if (m_openSlices++ < m_clip.openSlices)
+            return platform::OpenStatus::Opening;
         if (!m_clip.opens)
             throw platform::EOleSysError(-2, "cannot open");
         m_opened = true;
+        return platform::OpenStatus::Opened;
     }
     void PrepareVideo() override
     {
@@ -81,6 +87,7 @@ private:
     QImage m_image;
     int m_frame = 0;
     int m_late = 0;
+    int m_openSlices = 0;
     bool m_opened = false;
 };
 

@@ -18,6 +18,7 @@ struct FakeClip {
     QColor colour = Qt::red;
     int frameMs = 0;            // Update waits this long, as if the frame were due later
     int lateUpdates = 0;        // the first Updates report a late frame, as a stalled clock
+    int openSlices = 0;         // WaitForOpen reports Opening this often first, as a slow source
 };
 
 // A media layer without GStreamer: records every call in `log` ("create", "open <path>",

@@ -225,6 +225,93 @@ private Q_SLOTS:
         QCOMPARE(media.log.back(), std::string("release"));
     }
 
+    // A slow open (a sleeping disk, a sound server that does not answer) leaves the window
+    // handling events; the clip then plays as usual, and the stop request set by the
+    // starting command is cleared only before the frame loop.
+    void slowOpenKeepsTheWindowResponsive()
+    {
+        FakeView view;
+        FakeMediaFactory media;
+        media.defaultClip.openSlices = 5;
+        media.defaultClip.frames = 2;
+        int handledWhileOpening = 0;
+        view.onProcessEvents = [&](int) {
+            if (Count(media.log, "run") == 0)
+                ++handledWhileOpening;
+        };
+        playback::PlayFile(view, Dir(), m_entries, 4, media, 0);
+        QCOMPARE(handledWhileOpening, 5);
+        QCOMPARE(view.painted, 3);
+        QVERIFY(view.events == std::vector<std::string>({ "repaint", "started", "finished" }));
+        QVERIFY(!playback::ClosePending);
+    }
+
+    // What arrives while the file opens: Esc cancels the open quietly (no message, nothing
+    // plays, the window stays); a close request is refused, cancels the open and closes the
+    // window once the playback has finished; Next plays the next clip in this one's place.
+    void stopWhileOpening_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc") << "esc" << false;
+        QTest::newRow("close request") << "close" << true;
+        QTest::newRow("Next") << "next" << false;
+    }
+    void stopWhileOpening()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, closes);
+        FakeView view;
+        FakeMediaFactory media;
+        media.clips[Path("a.bin")] = { 3, true, true, Qt::red, 0, 0, 1000 };
+        bool refused = false;
+        view.onProcessEvents = [&](int call) {
+            if (call != 3)
+                return;
+            if (what == "esc") {
+                playback::StopRequested = true;
+            } else if (what == "close") {
+                bool canClose = true;
+                playback::FormCloseQuery(canClose);
+                refused = !canClose;
+            } else {
+                playback::StopRequested = true;
+                playback::PlayFile(view, Dir(), m_entries, 4, media, 1);
+            }
+        };
+        playback::PlayFile(view, Dir(), m_entries, 4, media, 0);
+
+        const std::string a = Path("a.bin"), b = Path("b.bin");
+        QCOMPARE(Count(view.events, "message No MPEG2-Codec ! "), 0);
+        QCOMPARE(Count(media.log, "update " + a + " 1"), 0);
+        QCOMPARE(Count(media.log, "update " + b + " 3"), what == "next" ? 1 : 0);
+        QCOMPARE(Count(view.events, "close"), closes ? 1 : 0);
+        QCOMPARE(refused, what == "close");
+        QCOMPARE(playback::ClosePending, closes);
+        QVERIFY(playback::StopRequested);
+        QVERIFY(!playback::IsPlaying);
+        QCOMPARE(media.liveStreams, 0);
+        QCOMPARE(media.maxLiveStreams, 1);
+        QCOMPARE(playback::PlaybackDepth(), 0);
+    }
+
+    // An open that fails after a while gives the message as one that fails at once.
+    void slowOpenThatFails()
+    {
+        FakeView view;
+        FakeMediaFactory media;
+        media.defaultClip.opens = false;
+        media.defaultClip.openSlices = 3;
+        QVERIFY_THROWS_EXCEPTION(platform::EOleSysError,
+                                 playback::PlayFile(view, Dir(), m_entries, 4, media, 1));
+        QCOMPARE(view.processed, 3);
+        const std::vector<std::string> expected { "repaint", "started",
+                                                  "message No MPEG2-Codec ! ", "finished",
+                                                  "close" };
+        QCOMPARE(view.events, expected);
+        QVERIFY(playback::StopRequested); // as the starting command left it
+    }
+
     // Next during a clip: the new clip plays nested; the outer one's stream is released
     // before the new one is made, so one pipeline at most exists, and the outer level ends
     // without another frame when control returns to it.

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <optional>
+
+// State changes carried out on GStreamer's thread pool. A change that involves a sound output
+// can block for as long as the sound server does not answer (a stopped daemon, a Bluetooth
+// headset gone): the user-interface thread only ever waits for one with a bound, and a
+// change that never ends costs a pool thread, never the window.
+namespace platform::gst {
+
+class StateChange {
+public:
+    // Starts element's change to state on a pool thread, once the change after (may be null)
+    // has finished, so the changes of one element happen in the order they were asked for.
+    // The change holds its own reference to element until it is done.
+    static std::shared_ptr<StateChange> Start(GstElement* element, GstState state,
+                                              std::shared_ptr<StateChange> after);
+
+    // Waits up to bound (0: just looks) for the change to finish: its result, or nothing
+    // while it is still under way.
+    std::optional<GstStateChangeReturn> Wait(GstClockTime bound);
+
+    struct Shared; // what the pool thread and the waiters share
+    explicit StateChange(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) { }
+
+private:
+    std::shared_ptr<Shared> m_shared;
+};
+
+// Waits up to bound for every change started by StateChange in this process to finish: false
+// when one is still under way (a sink that hangs). GStreamer must then not be shut down,
+// which would wait for it without end.
+bool WaitForAllStateChanges(GstClockTime bound);
+
+} // namespace platform::gst

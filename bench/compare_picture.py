@@ -42,7 +42,6 @@ TIMING_SECONDS = 9
 TIMING_FPS = 25
 BEEP_SECONDS = 0.04
 SOUND_RATE = 48000
-FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(BENCH_DIR)
@@ -60,47 +59,14 @@ def ffmpeg(*args):
 
 # --- clips -------------------------------------------------------------------------------------
 
-def make_clip_knows_charts():
-    usage = subprocess.run([MAKE_CLIP, "--help"], capture_output=True, text=True).stdout
-    return "chart" in usage and "interlace" in usage
-
-
 def make_chart_clip(path, size, interlaced):
-    """A zone plate with text panning slowly (SD, HD) or, for the interlaced clip, faster at
-    50 pictures a second woven into top-field-first frames at 25."""
+    """make-clip's chart: a zone plate with text panning slowly; for the interlaced clip made
+    at 50 pictures a second and woven into top-field-first frames at 25."""
     width, height = size
-    if make_clip_knows_charts():
-        args = [MAKE_CLIP, "-s", f"{width}x{height}", "-t", str(FIDELITY_SECONDS), "-p", "chart"]
-        if interlaced:
-            args += ["-i", "tff"]
-        subprocess.run(args + ["--", path], check=True)
-        return
-    rate = 50 if interlaced else 25
-    step = 4 if interlaced else 1
-    frames = FIDELITY_SECONDS * rate
-    chart_w, chart_h = width + step * frames + 16, height + frames // 2 + 16
-    # Rings whose frequency rises to the chart's Nyquist limit at its corners.
-    k = np.pi / (2 * np.hypot(chart_w / 2, chart_h / 2))
-    text = (f"drawtext=fontfile={FONT}:text='Reelmond chart {width}x{height}':fontsize={height // 12}:"
-            f"fontcolor=black:box=1:boxcolor=white:x=(w-tw)/2:y=h/3,"
-            f"drawtext=fontfile={FONT}:text='The quick brown fox 0123456789':fontsize={height // 24}:"
-            f"fontcolor=white:box=1:boxcolor=black:x=w/8:y=2*h/3")
-    chart = os.path.join(os.path.dirname(path), f"chart-{width}.png")
-    ffmpeg("-f", "lavfi", "-i",
-           f"color=c=gray:s={chart_w}x{chart_h}:d=1,format=gray,"
-           f"geq=lum='128+110*cos({k:.9f}*((X-W/2)*(X-W/2)+(Y-H/2)*(Y-H/2)))',format=yuv420p,{text}",
-           "-frames:v", "1", chart)
-    video = f"crop={width}:{height}:x='n*{step}':y='n/2'"
-    interlace = []
+    args = [MAKE_CLIP, "-s", f"{width}x{height}", "-t", str(FIDELITY_SECONDS), "-p", "chart"]
     if interlaced:
-        video += ",tinterlace=mode=interleave_top,setfield=tff"
-        interlace = ["-flags", "+ildct+ilme", "-top", "1"]
-    ffmpeg("-loop", "1", "-framerate", str(rate), "-i", chart,
-           "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=48000:duration={FIDELITY_SECONDS}",
-           "-vf", video, "-t", str(FIDELITY_SECONDS), "-r", "25",
-           "-c:v", "mpeg2video", "-q:v", "2", "-g", "12", "-pix_fmt", "yuv420p", *interlace,
-           "-colorspace", "smpte170m", "-color_primaries", "smpte170m", "-color_trc", "smpte170m",
-           "-color_range", "tv", "-c:a", "mp2", "-b:a", "128k", "-f", "vob", "file:" + path)
+        args += ["-i", "tff"]
+    subprocess.run(args + ["--", path], check=True)
 
 
 def make_timing_clip(path):

@@ -6,14 +6,16 @@
 // - resident memory on the SD clip: VmRSS while the clip plays (the largest reading from 5 to
 //   8 s after the start, when every player is well into the clip; a slow start under load
 //   would make an earlier window miss the playback) and the peak over the whole run;
-// - the time from a "+" typed during a clip to the next clip's first frame painted, and the
-//   memory each suspended nested playback holds, from the real window driven in this process.
+// - the time from a "+" typed during a clip to the next clip's first frame on the screen, as a
+//   user meets it (the key through the X server, the frame read from the Xvfb frame buffer),
+//   split into its stretches, and the memory each suspended nested playback holds, from the
+//   real window driven in this process.
 // The runs are interleaved and the table shows their medians and the ratios to the peers. A
 // benchmark, not a test: nothing fails on a number.
 //
 // Run:  bench/compare-players   (installs missing peers, builds, starts the test bed)
 //  or:  tests/testbed/testbed-run build/bench/bench_playback [runs]   (default 3 runs)
-// It needs the test bed's desktop and sound server (Xvfb, PulseAudio null sink).
+// It needs the test bed's desktop and sound server (Xvfb, a null sink).
 
 #include "platform/MediaRuntime.h"
 #include "platform/MediaStream.h"
@@ -24,6 +26,7 @@
 #include "ui/MainForm.h"
 #include "ui/VideoArea.h"
 
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,6 +38,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -43,14 +48,24 @@
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Xlib last, and its event-name macros undone: QEvent::KeyPress is used below.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef KeyPress
+#undef KeyRelease
 
 extern char** environ;
 
@@ -62,6 +77,8 @@ constexpr int DefaultRuns = 3;
 constexpr int Presses = 5;
 // How long each level plays before its memory is read and the next "+" comes.
 constexpr int LevelMs = 1500;
+// Rounds of Presses per run: ten presses for the median.
+constexpr int SwitchSessions = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -191,104 +208,228 @@ ProcessCost RunProcess(const std::vector<std::string>& arguments, Ending ending)
     return cost;
 }
 
-QString MakeBenchClip(const QString& path, QSize size)
+// A clip of the moving test pattern, or of one solid colour when colour is valid.
+QString MakeBenchClip(const QString& path, QSize size, QColor colour = { })
 {
+    QStringList arguments { QStringLiteral("--size"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
+                            QStringLiteral("--length"), QString::number(ClipSeconds),
+                            QStringLiteral("--tone"), QStringLiteral("440") };
+    if (colour.isValid())
+        arguments << QStringLiteral("--picture") << QStringLiteral("solid") << QStringLiteral("--colour")
+                  << colour.name();
+    else
+        arguments << QStringLiteral("--picture") << QStringLiteral("moving");
     QProcess maker;
     maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    maker.start(QStringLiteral(REELMOND_SOURCE_DIR "/tools/make-clip"),
-                { QStringLiteral("--size"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
-                  QStringLiteral("--length"), QString::number(ClipSeconds), QStringLiteral("--picture"),
-                  QStringLiteral("moving"), QStringLiteral("--tone"), QStringLiteral("440"),
-                  QStringLiteral("--"), path });
+    maker.start(QStringLiteral(REELMOND_SOURCE_DIR "/tools/make-clip"), arguments << QStringLiteral("--") << path);
     if (!maker.waitForFinished(180000) || maker.exitStatus() != QProcess::NormalExit
         || maker.exitCode() != 0)
         return { };
     return path;
 }
 
-// "+" during a clip, Presses times, each one nesting a playback in the real window: the time
-// from the key reaching the window to the paint of the next clip's first frame, and the
+// The Xvfb frame buffer file ($REELMOND_FRAMEBUFFER, XWD), mapped: what the X server shows.
+class FrameBuffer {
+public:
+    ~FrameBuffer()
+    {
+        if (m_map != MAP_FAILED)
+            munmap(m_map, m_size);
+    }
+    bool Open()
+    {
+        const char* path = std::getenv("REELMOND_FRAMEBUFFER");
+        const int fd = path ? open(path, O_RDONLY) : -1;
+        if (fd < 0)
+            return false;
+        struct stat info { };
+        if (fstat(fd, &info) == 0 && info.st_size > 100) {
+            m_size = size_t(info.st_size);
+            m_map = mmap(nullptr, m_size, PROT_READ, MAP_SHARED, fd, 0);
+        }
+        close(fd);
+        if (m_map == MAP_FAILED)
+            return false;
+        // The header's fields are big-endian 32-bit words.
+        const auto word = [this](size_t index) {
+            const auto* bytes = static_cast<const unsigned char*>(m_map) + 4 * index;
+            return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+        };
+        m_width = word(4);
+        m_height = word(5);
+        m_stride = word(12);
+        m_start = word(0) + 12 * size_t(word(19));
+        // 32 bits a pixel, least significant byte first (blue, green, red, unused).
+        return word(11) == 32 && word(7) == 0 && m_start + size_t(m_stride) * m_height <= m_size;
+    }
+    QRgb Pixel(QPoint point) const
+    {
+        if (point.x() < 0 || point.y() < 0 || uint32_t(point.x()) >= m_width || uint32_t(point.y()) >= m_height)
+            return 0;
+        const auto* pixel = static_cast<const volatile unsigned char*>(m_map) + m_start
+            + size_t(point.y()) * m_stride + size_t(point.x()) * 4;
+        return qRgb(pixel[2], pixel[1], pixel[0]);
+    }
+
+private:
+    void* m_map = MAP_FAILED;
+    size_t m_size = 0;
+    size_t m_start = 0;
+    uint32_t m_width = 0, m_height = 0, m_stride = 0;
+};
+
+// "+" during a clip, as a user meets it: the key goes through the X server (XTest, from a thread
+// of its own at a moment unrelated to the frame loop, as a hand presses), and the next clip's
+// first frame is read from the screen (the Xvfb frame buffer file, polled). Each clip of the
+// folder is one solid colour, so the screen tells them apart. Along the way the window notes
+// when the key reaches it and when it paints the new clip's first frame, which splits the time
+// into X delivery and waiting for the frame loop, the start of the next clip, and the paint
+// reaching the screen. Presses presses, each nesting a playback in the real window; the
 // process's resident memory while each level plays.
 class SwitchProbe : public QObject {
 public:
-    explicit SwitchProbe(ui::TfrmMain& form) : m_form(form)
+    SwitchProbe(ui::TfrmMain& form, std::vector<QRgb> colours) : m_form(form), m_colours(std::move(colours))
     {
         m_form.installEventFilter(this);
         m_form.TV->installEventFilter(this);
-        m_clock.start();
+        const QPoint centre = m_form.TV->mapToGlobal(m_form.TV->rect().center());
+        const qreal scale = m_form.devicePixelRatio();
+        m_centre = QPoint(int(centre.x() * scale), int(centre.y() * scale));
+    }
+    ~SwitchProbe() override
+    {
+        m_stop = true;
+        if (m_presser.joinable())
+            m_presser.join();
     }
 
-    std::vector<double> latenciesMs;
+    struct Press {
+        Clock::time_point sent, received, painted, shown;
+    };
+    std::vector<Press> presses;
     std::vector<double> levelRssMb; // at each depth, 1 first
     QString note;
     QEventLoop loop;
 
+    void Start() { m_presser = std::thread([this] { PressKeys(); }); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_form && event->type() == QEvent::KeyPress && m_pressing) {
-            m_pressing = false;
-            m_keyAt = m_clock.nsecsElapsed();
+        const int press = m_pressed.load();
+        if (press <= 0 || press > int(m_received.size()))
+            return false;
+        if (watched == &m_form && event->type() == QEvent::KeyPress
+            && m_received[press - 1] == Clock::time_point { }) {
+            m_received[press - 1] = Clock::now();
             m_oldFrame = m_form.TV->Frame().cacheKey();
-            m_waiting = true;
-            QTimer::singleShot(3000, this, [this, press = latenciesMs.size()] {
-                if (m_waiting && latenciesMs.size() == press) {
-                    m_waiting = false;
-                    note = QStringLiteral("no new clip after \"+\" %1").arg(press + 1);
-                    Finish();
-                }
-            });
-        } else if (watched == m_form.TV && event->type() == QEvent::Paint) {
+        } else if (watched == m_form.TV && event->type() == QEvent::Paint
+                   && m_received[press - 1] != Clock::time_point { }
+                   && m_painted[press - 1] == Clock::time_point { }) {
             const QImage& frame = m_form.TV->Frame();
-            if (!m_started && !frame.isNull()) {
-                m_started = true;
-                QTimer::singleShot(LevelMs, this, [this] { NextStep(); });
-            } else if (m_waiting && !frame.isNull() && frame.cacheKey() != m_oldFrame) {
-                m_waiting = false;
-                latenciesMs.push_back(double(m_clock.nsecsElapsed() - m_keyAt) / 1e6);
-                QTimer::singleShot(LevelMs, this, [this] { NextStep(); });
-            }
+            if (!frame.isNull() && frame.cacheKey() != m_oldFrame)
+                m_painted[press - 1] = Clock::now();
         }
         return false;
     }
 
 private:
-    void NextStep()
+    // The presser thread: waits for each clip's first frame on the screen, lets it play, presses.
+    void PressKeys()
     {
-        levelRssMb.push_back(ResidentMb("self"));
-        if (int(latenciesMs.size()) == Presses) {
-            Finish();
-            return;
+        Display* display = XOpenDisplay(nullptr);
+        FrameBuffer screen;
+        std::string failure;
+        if (!display)
+            failure = "no X connection for XTest";
+        else if (!screen.Open())
+            failure = "no frame buffer file ($REELMOND_FRAMEBUFFER)";
+        std::mt19937 random(std::random_device {}());
+        std::uniform_int_distribution<int> jitterUs(0, 40000); // one frame at 25 fps
+        for (size_t level = 0; failure.empty() && level < m_colours.size(); ++level) {
+            const auto sent = level > 0 ? presses[level - 1].sent : Clock::now();
+            Clock::time_point shown;
+            while (!m_stop && Clock::now() - sent < std::chrono::seconds(5)) {
+                if (Similar(screen.Pixel(m_centre), m_colours[level])) {
+                    shown = Clock::now();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            }
+            if (shown == Clock::time_point { }) {
+                failure = level == 0 ? "the first clip never showed" : "no new clip after \"+\" " + std::to_string(level);
+                break;
+            }
+            if (level > 0)
+                presses[level - 1].shown = shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(LevelMs) + std::chrono::microseconds(jitterUs(random)));
+            levelRssMb.push_back(ResidentMb("self"));
+            if (level + 1 == m_colours.size())
+                break;
+            presses.push_back({ Clock::now(), { }, { }, { } });
+            m_pressed = int(level + 1);
+            TypeKey(display, XK_KP_Add);
         }
-        m_pressing = true;
-        Key(Qt::Key_Plus, QStringLiteral("+"));
+        // Esc ends the innermost playback; the levels unwind; the loop ends on the UI thread.
+        if (display) {
+            TypeKey(display, XK_Escape);
+            XCloseDisplay(display);
+        }
+        QMetaObject::invokeMethod(this, [this, failure] {
+            for (size_t i = 0; i < presses.size(); ++i) {
+                presses[i].received = m_received[i];
+                presses[i].painted = m_painted[i];
+            }
+            note = QString::fromStdString(failure);
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        }, Qt::QueuedConnection);
     }
-    void Finish()
+    static void TypeKey(Display* display, KeySym symbol)
     {
-        Key(Qt::Key_Escape, QStringLiteral("\x1b"));
-        loop.quit(); // returns once every playback has unwound
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
     }
-    void Key(int key, const QString& text)
+    static bool Similar(QRgb a, QRgb b)
     {
-        QCoreApplication::postEvent(&m_form, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
+            && std::abs(qBlue(a) - qBlue(b)) < 40;
     }
 
     ui::TfrmMain& m_form;
-    QElapsedTimer m_clock;
-    bool m_started = false;
-    bool m_pressing = false;
-    bool m_waiting = false;
-    qint64 m_keyAt = 0;
+    const std::vector<QRgb> m_colours;
+    QPoint m_centre;
+    std::thread m_presser;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_pressed { 0 };
+    // Written by the UI thread, read after the presser is done.
+    std::array<Clock::time_point, 16> m_received { };
+    std::array<Clock::time_point, 16> m_painted { };
     qint64 m_oldFrame = 0;
 };
 
+double Ms(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// One "+" press split into its stretches, in ms; empty where a moment was not seen.
+struct SwitchTimes {
+    std::optional<double> total;     // key sent -> first frame of the next clip on the screen
+    std::optional<double> delivery;  // key sent -> the window's key event
+    std::optional<double> start;     // the window's key event -> the first frame painted
+    std::optional<double> toScreen;  // first frame painted -> on the screen
+};
+
 struct SwitchRun {
-    std::vector<double> latenciesMs;
+    std::vector<SwitchTimes> presses;
     std::optional<double> perLevelMb;
     QString note;
 };
 
-SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std::string& firstClip)
+SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std::string& firstClip,
+                               const std::vector<QRgb>& colours)
 {
     SwitchRun run;
     ui::TfrmMain form({ }, factory);
@@ -300,14 +441,27 @@ SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std:
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents();
     {
-        SwitchProbe probe(form);
-        QTimer::singleShot(60000, &probe.loop, [&] {
+        SwitchProbe probe(form, colours);
+        QTimer::singleShot(90000, &probe.loop, [&] {
             probe.note = QStringLiteral("timed out");
             probe.loop.quit();
         });
         ui::Guard([&] { form.PrepareFileList(firstClip); }); // arms the start timer
+        probe.Start();
         probe.loop.exec();
-        run.latenciesMs = probe.latenciesMs;
+        const auto known = [](Clock::time_point point) { return point != Clock::time_point { }; };
+        for (const SwitchProbe::Press& press : probe.presses) {
+            SwitchTimes times;
+            if (known(press.shown))
+                times.total = Ms(press.shown - press.sent);
+            if (known(press.received))
+                times.delivery = Ms(press.received - press.sent);
+            if (known(press.received) && known(press.painted))
+                times.start = Ms(press.painted - press.received);
+            if (known(press.painted) && known(press.shown))
+                times.toScreen = Ms(press.shown - press.painted);
+            run.presses.push_back(times);
+        }
         run.note = probe.note;
         const auto& rss = probe.levelRssMb;
         if (rss.size() >= 2)
@@ -403,15 +557,22 @@ int main(int argc, char** argv)
         }
         clip.path = QFile::encodeName(path).toStdString();
     }
-    // The "+" runs step through a folder of copies of the SD clip.
+    // The "+" runs step through a folder of SD clips, each one colour, so that the screen tells
+    // which one shows.
     QDir().mkpath(dir.filePath(QStringLiteral("folder")));
-    for (int copy = 1; copy <= Presses + 1; ++copy)
-        QFile::copy(QFile::decodeName(QByteArray::fromStdString(clips[0].path)),
-                    dir.filePath(QStringLiteral("folder/%1.bin").arg(copy)));
+    std::vector<QRgb> colours;
+    for (int copy = 1; copy <= Presses + 1; ++copy) {
+        const QColor colour = QColor::fromHsv((copy * 137) % 360, 200, 200);
+        if (MakeBenchClip(dir.filePath(QStringLiteral("folder/%1.bin").arg(copy)), clips[0].size, colour).isEmpty()) {
+            std::fprintf(stderr, "bench_playback: the \"+\" clips could not be made\n");
+            return 1;
+        }
+        colours.push_back(colour.rgb());
+    }
     const std::string firstCopy = QFile::encodeName(dir.filePath(QStringLiteral("folder/1.bin"))).toStdString();
 
     auto factory = platform::CreateGstMediaStreamFactory();
-    std::vector<double> latencies;
+    std::vector<double> switchTotal, switchDelivery, switchStart, switchToScreen;
     std::vector<double> perLevel;
     QString switchNotes;
     for (int run = 0; run < runs; ++run) {
@@ -433,21 +594,32 @@ int main(int argc, char** argv)
                              cost.rssMb, cost.peakMb, qPrintable(cost.note));
             }
         }
-        const SwitchRun switching = PressPlusDuringClips(*factory, firstCopy);
-        latencies.insert(latencies.end(), switching.latenciesMs.begin(), switching.latenciesMs.end());
-        if (switching.perLevelMb)
-            perLevel.push_back(*switching.perLevelMb);
-        if (!switching.note.isEmpty())
-            switchNotes = switching.note;
-        QStringList shown;
-        for (double latency : switching.latenciesMs)
-            shown << QString::number(latency, 'f', 0);
-        std::fprintf(stderr, "  \"+\" to first frame, ms: %s; per nested level %s MB %s\n",
-                     qPrintable(shown.join(QLatin1Char(' '))),
-                     qPrintable(Number(switching.perLevelMb, 1)), qPrintable(switching.note));
+        for (int session = 0; session < SwitchSessions; ++session) {
+            const SwitchRun switching = PressPlusDuringClips(*factory, firstCopy, colours);
+            QStringList shown;
+            for (const SwitchTimes& times : switching.presses) {
+                for (const auto& [value, samples] :
+                     { std::pair { times.total, &switchTotal }, std::pair { times.delivery, &switchDelivery },
+                       std::pair { times.start, &switchStart }, std::pair { times.toScreen, &switchToScreen } }) {
+                    if (value)
+                        samples->push_back(*value);
+                }
+                shown << QStringLiteral("%1 (%2+%3+%4)")
+                             .arg(Number(times.total, 0), Number(times.delivery, 0), Number(times.start, 0),
+                                  Number(times.toScreen, 0));
+            }
+            if (switching.perLevelMb)
+                perLevel.push_back(*switching.perLevelMb);
+            if (!switching.note.isEmpty())
+                switchNotes = switching.note;
+            std::fprintf(stderr, "  \"+\" to first frame on screen, ms (delivery+start+to screen): %s; "
+                                 "per nested level %s MB %s\n",
+                         qPrintable(shown.join(QLatin1Char(' '))), qPrintable(Number(switching.perLevelMb, 1)),
+                         qPrintable(switching.note));
+        }
     }
 
-    std::printf("\nReelmond against gst-play-1.0 and mpv, with sound (PulseAudio null sink), %d "
+    std::printf("\nReelmond against gst-play-1.0 and mpv, with sound (the test bed's null sink), %d "
                 "interleaved runs, medians.\nClips: %.0f s MPEG-2 program streams with MP2 sound, moving "
                 "test pattern. CPU: user + system of the whole process, start to exit, per second of "
                 "clip.\n\n",
@@ -478,14 +650,21 @@ int main(int argc, char** argv)
         row(figure, Number(rss[Viewer], 0), Number(rss[GstPlay], 0), Number(rss[Mpv], 0),
             Ratio(rss[Viewer], Smaller(rss[GstPlay], rss[Mpv])) + QStringLiteral(" (smaller peer)"));
     }
-    row(QStringLiteral("\"+\" during a clip -> next clip's first frame, ms"), Number(Median(latencies), 0),
+    row(QStringLiteral("\"+\" through X -> next clip's first frame shown, ms"), Number(Median(switchTotal), 0),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+    row(QStringLiteral("  of which: key sent -> window's key event"), Number(Median(switchDelivery), 0),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+    row(QStringLiteral("  of which: key event -> first frame painted"), Number(Median(switchStart), 0),
+        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
+    row(QStringLiteral("  of which: painted -> on the screen"), Number(Median(switchToScreen), 0),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
     row(QStringLiteral("memory per suspended nested level, MB"), Number(Median(perLevel), 1),
         QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
 
-    std::printf("\n\"+\": %zu presses in all, each from the key reaching the window to the paint of the "
-                "next clip's first frame; nested levels: VmRSS growth from 1 to %d levels, per level.\n",
-                latencies.size(), Presses + 1);
+    std::printf("\n\"+\": %zu presses in all, each typed through the X server (XTest) at a moment "
+                "unrelated to the frames, until the next clip's colour is in the frame buffer; the three "
+                "parts are medians of their own. Nested levels: VmRSS growth from 1 to %d levels, per level.\n",
+                switchTotal.size(), Presses + 1);
     for (const Clip& clip : clips) {
         for (int player = 0; player < PlayerCount; ++player) {
             if (!clip.notes[player].isEmpty())

@@ -1,5 +1,5 @@
 // The GStreamer media layer with real decoding of generated clips. Runs inside the test bed
-// (tests/testbed/testbed-run): the sound cases record the PulseAudio null sink.
+// (tests/testbed/testbed-run): the sound cases record the test bed's null sink.
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"

@@ -9,7 +9,7 @@
 
 class QProcess;
 
-// Listens to what the test bed's PulseAudio null sink plays (its monitor, name in
+// Listens to what the test bed's null sink plays (its monitor, name in
 // REELMOND_NULL_SINK), recorded by parec into a file, and finds tones in it.
 namespace testsupport {
 

@@ -14,6 +14,7 @@
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/OutsideClose.h"
 #include "ui/VideoArea.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -590,6 +592,65 @@ private Q_SLOTS:
         }
         QCOMPARE(watcher.seen.count, message.isEmpty() ? 0 : 1);
         QCOMPARE(watcher.seen.text, message);
+    }
+
+    // A termination signal while a box waits for the user: the box is answered as its OK would
+    // be, what follows the answer runs (after the open failure the close is still pending,
+    // and the window closes once the playback has finished), and the window closes. The
+    // signal goes to this process; the test answers a box itself only when nothing else has
+    // within 3 s.
+    void signalAnswersTheBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("no-codec message, SIGTERM") << "no-codec" << SIGTERM;
+        QTest::newRow("error box, SIGHUP") << "error" << SIGHUP;
+        QTest::newRow("version box, SIGINT") << "version" << SIGINT;
+    }
+    void signalAnswersTheBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, signal);
+        m_media->clips[Clip("c.bin").toStdString()].opens = false;
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        ui::OutsideCloseRequests outside(form);
+        QStringList texts;
+        bool answeredByTheTest = false;
+        QElapsedTimer waiting;
+        ModalWatcher watcher;
+        watcher.handler = [&](QWidget* modal) {
+            const QString text = static_cast<QMessageBox*>(modal)->text();
+            if (texts.isEmpty() || texts.last() != text) {
+                texts << text;
+                waiting.start();
+                if (texts.size() == 1)
+                    ::raise(signal);
+            } else if (waiting.elapsed() > 3000) {
+                answeredByTheTest = true;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        };
+        if (box == "no-codec")
+            ui::Guard([&] { form.PlayFile(2); });
+        else if (box == "error")
+            ui::Guard([] { throw platform::EInOutError(5); });
+        else
+            QTest::mouseClick(form.TV, Qt::LeftButton, { }, QPoint(300, 200));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!answeredByTheTest);
+        QCOMPARE(texts.value(0), box == "no-codec" ? QStringLiteral(" No MPEG2-Codec ! ")
+                                 : box == "error"  ? QStringLiteral("Dateizugriff verweigert.")
+                                                   : QStringLiteral(" Tesmari Reelmond v 1.2 "));
+        QVERIFY(!playback::IsPlaying);
+        if (box == "no-codec") {
+            QVERIFY(playback::ClosePending);
+            QCOMPARE(Opened("c.bin"), 1);
+            // The set-up went on after the answer; its next step fails without a stream, and
+            // that error box (too quick for the watcher to see) is answered as well.
+            QVERIFY(std::find(m_media->log.begin(), m_media->log.end(), "prepare")
+                    != m_media->log.end());
+        }
     }
 
     // A clip dropped from a file manager is found by its name's own bytes: the address

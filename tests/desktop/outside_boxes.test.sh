@@ -91,8 +91,8 @@ close_from_outside() {
     esac
 }
 
-# case KIND HOW: the box up, the close from outside, then everything goes within 2 s.
-case_() {
+# close_case KIND HOW: the box up, the close from outside, then everything goes within 2 s.
+close_case() {
     local kind=$1 how=$2 name="$1 box, $2"
     if ! with_box "$kind"; then
         stop_viewer
@@ -114,13 +114,13 @@ case_() {
 
 for kind in no-codec error version; do
     for how in SIGTERM SIGINT SIGHUP; do
-        case_ "$kind" "$how"
+        close_case "$kind" "$how"
     done
 done
-case_ version "window destroyed"
-case_ no-codec "window destroyed"
-case_ version-clip SIGTERM
-case_ open SIGTERM
-case_ open SIGHUP
+close_case version "window destroyed"
+close_case no-codec "window destroyed"
+close_case version-clip SIGTERM
+close_case open SIGTERM
+close_case open SIGHUP
 
 finish

@@ -2,11 +2,25 @@
 
 #include "platform/FileSystem.h"
 
-#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
 namespace ui {
+
+namespace {
+
+// The path's bytes as the address escapes them. toLocalFile() would decode the escapes as
+// UTF-8, so a name that is not UTF-8 would come back as another name, one that is not there.
+std::string LocalPathBytes(const QUrl& url)
+{
+    QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // A host is kept in the network form, "//host/path", as toLocalFile() gives it.
+    if (const QString host = url.host(); !host.isEmpty())
+        bytes.prepend("//" + host.toUtf8() + (bytes.startsWith('/') ? "" : "/"));
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+} // namespace
 
 bool CarriesAddresses(const QMimeData& data) { return data.hasUrls() && !data.urls().isEmpty(); }
 
@@ -19,8 +33,7 @@ ClipDrop ReadClipDrop(const QMimeData& data)
     if (!url.isLocalFile())
         return { { }, "Only clip files on this computer can be played: " +
                           url.toDisplayString().toStdString() };
-    const QByteArray bytes = QFile::encodeName(url.toLocalFile());
-    std::string path(bytes.constData(), size_t(bytes.size()));
+    std::string path = LocalPathBytes(url);
     if (platform::IsFolder(path))
         return { { }, "A folder cannot be played: drop a clip file." };
     return { std::move(path), { } };

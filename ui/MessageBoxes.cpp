@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -49,6 +50,22 @@ void ShowMessage(const std::string& text) { Show(QMessageBox::NoIcon, text); }
 void ShowErrorBox(const std::string& message)
 {
     Show(QMessageBox::Critical, platform::ErrorBoxText(message));
+}
+
+void DismissBox(QDialog& box)
+{
+    auto* message = qobject_cast<QMessageBox*>(&box);
+    if (QAbstractButton* ok = message ? message->button(QMessageBox::Ok) : nullptr)
+        ok->click();
+    else
+        box.reject();
+}
+
+void DismissOpenBoxes()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window); box && box->isVisible())
+            DismissBox(*box);
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 #include <QSocketNotifier>
 
 #include <memory>
@@ -15,8 +16,12 @@ namespace ui {
 // by another client (xdotool windowclose), and SIGTERM, SIGINT and SIGHUP (logout, Ctrl+C, a
 // closed terminal). Each becomes the window's close() from the event loop, so it passes the
 // close query like any other close: a playing clip stops first, then the window closes and
-// the event loop ends. Lives inside the window's lifetime.
-class OutsideCloseRequests : public QAbstractNativeEventFilter {
+// the event loop ends.
+// No one may be left to answer a box: a request first ends every box on the screen as its OK
+// (the Open dialog as its Cancel) would, so what follows the answer still runs, and from then
+// until the event loop ends every box that shows is ended the same way. Lives inside the
+// window's lifetime.
+class OutsideCloseRequests : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit OutsideCloseRequests(QWidget& window);
     OutsideCloseRequests(const OutsideCloseRequests&) = delete;
@@ -24,12 +29,19 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+protected:
+    // Watches every box that shows while a close from outside is on its way.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void RequestClose();
+    void Close();
+    void StopDismissing();
 
     QWidget& m_window;
     platform::TerminationSignals m_signals;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    bool m_dismissing = false;
 };
 
 } // namespace ui

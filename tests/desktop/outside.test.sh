@@ -92,6 +92,30 @@ if [ "$started_ok" -eq 0 ]; then
     expect_exit "SIGTERM, start directory removed"
 fi
 
+# The tear-down's box waits for the user like any box: a second request answers it.
+start_dir="$lib_tmp/start2"
+mkdir -p "$start_dir"
+cd "$start_dir" || exit 1
+started "SIGTERM twice, start directory removed"
+started_ok=$?
+cd / || exit 1
+if [ "$started_ok" -eq 0 ]; then
+    rmdir "$start_dir"
+    kill -s TERM "$viewer_pid"
+    if wait_window "$BOX_TITLE" 5 >/dev/null; then
+        kill -s TERM "$viewer_pid"
+        if wait_viewer_exit 2; then
+            check_eq "SIGTERM twice, start directory removed: exit code" 0 "$viewer_rc"
+        else
+            fail "SIGTERM twice, start directory removed: the viewer still runs 2 s after the second"
+            stop_viewer
+        fi
+    else
+        fail "SIGTERM twice, start directory removed: no error box titled [Reelmond] within 5 s"
+        stop_viewer
+    fi
+fi
+
 # A hang-up the viewer was started to ignore (nohup) stays ignored.
 viewer_rc=
 env --ignore-signal=HUP "$REELMOND_BINARY" >"$lib_tmp/viewer.log" 2>&1 &

@@ -14,13 +14,17 @@
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/OutsideClose.h"
 #include "ui/VideoArea.h"
 
 #include <QDir>
+#include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,6 +32,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using testsupport::FakeMediaFactory;
@@ -96,6 +103,50 @@ private:
         drop.ignore();
         QCoreApplication::sendEvent(window, &drop);
         return drop.isAccepted();
+    }
+
+    // The pointer as the X server moves it (XTest, through xdotool): what a hand does.
+    static void Pointer(const QStringList& action)
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), action), 0);
+    }
+
+    // A drag carried by the window system from a window of this test to the middle of the
+    // video area, where the button is let go: the drop reaches the form by the way a file
+    // manager's does, its addresses as the raw bytes of a "text/uri-list". Returns the action
+    // the drop ended with (IgnoreAction when the form refused it).
+    static Qt::DropAction DragThroughTheWindowSystem(ui::TfrmMain& form, const QByteArray& uriList)
+    {
+        QWidget source;
+        source.setGeometry(40, 40, 100, 100);
+        source.show();
+        if (!QTest::qWaitForWindowExposed(&source))
+            qWarning("drag source not exposed");
+        const QPoint from = source.mapToGlobal(source.rect().center());
+        const QPoint to = form.TV->mapToGlobal(form.TV->rect().center());
+        const auto at = [](const QPoint& p) {
+            return QStringList { QStringLiteral("mousemove"), QString::number(p.x()),
+                                 QString::number(p.y()) };
+        };
+        Pointer(at(from));
+        Pointer({ QStringLiteral("mousedown"), QStringLiteral("1") });
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/uri-list"), uriList);
+        auto* drag = new QDrag(&source);
+        drag->setMimeData(data);
+        // The hand moves in steps once the drag has begun, then lets go over the video area.
+        constexpr int Steps = 12;
+        int step = 0;
+        QTimer hand;
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            ++step;
+            if (step <= Steps)
+                Pointer(at(from + (to - from) * step / Steps));
+            else if (step == Steps + 2)
+                Pointer({ QStringLiteral("mouseup"), QStringLiteral("1") });
+        });
+        hand.start(40);
+        return drag->exec(Qt::CopyAction | Qt::LinkAction);
     }
 
     static void Later(int ms, std::function<void()> action)
@@ -541,6 +592,117 @@ private Q_SLOTS:
         }
         QCOMPARE(watcher.seen.count, message.isEmpty() ? 0 : 1);
         QCOMPARE(watcher.seen.text, message);
+    }
+
+    // A termination signal while a box waits for the user: the box is answered as its OK would
+    // be, what follows the answer runs (after the open failure the close is still pending,
+    // and the window closes once the playback has finished), and the window closes. The
+    // signal goes to this process; the test answers a box itself only when nothing else has
+    // within 3 s.
+    void signalAnswersTheBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("no-codec message, SIGTERM") << "no-codec" << SIGTERM;
+        QTest::newRow("error box, SIGHUP") << "error" << SIGHUP;
+        QTest::newRow("version box, SIGINT") << "version" << SIGINT;
+    }
+    void signalAnswersTheBox()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, signal);
+        m_media->clips[Clip("c.bin").toStdString()].opens = false;
+        ui::TfrmMain& form = Start({ Clip("c.bin") });
+        form.Timer1.stop();
+        ui::OutsideCloseRequests outside(form);
+        QStringList texts;
+        bool answeredByTheTest = false;
+        QElapsedTimer waiting;
+        ModalWatcher watcher;
+        watcher.handler = [&](QWidget* modal) {
+            const QString text = static_cast<QMessageBox*>(modal)->text();
+            if (texts.isEmpty() || texts.last() != text) {
+                texts << text;
+                waiting.start();
+                if (texts.size() == 1)
+                    ::raise(signal);
+            } else if (waiting.elapsed() > 3000) {
+                answeredByTheTest = true;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        };
+        if (box == "no-codec")
+            ui::Guard([&] { form.PlayFile(2); });
+        else if (box == "error")
+            ui::Guard([] { throw platform::EInOutError(5); });
+        else
+            QTest::mouseClick(form.TV, Qt::LeftButton, { }, QPoint(300, 200));
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!answeredByTheTest);
+        QCOMPARE(texts.value(0), box == "no-codec" ? QStringLiteral(" No MPEG2-Codec ! ")
+                                 : box == "error"  ? QStringLiteral("Dateizugriff verweigert.")
+                                                   : QStringLiteral(" Tesmari Reelmond v 1.2 "));
+        QVERIFY(!playback::IsPlaying);
+        if (box == "no-codec") {
+            QVERIFY(playback::ClosePending);
+            QCOMPARE(Opened("c.bin"), 1);
+            // The set-up went on after the answer; its next step fails without a stream, and
+            // that error box (too quick for the watcher to see) is answered as well.
+            QVERIFY(std::find(m_media->log.begin(), m_media->log.end(), "prepare")
+                    != m_media->log.end());
+        }
+    }
+
+    // A clip dropped from a file manager is found by its name's own bytes: the address
+    // escapes them, and they need not be UTF-8. The drag goes through the window system; the
+    // clip with exactly those bytes plays, and the name line shows the name.
+    void droppedNameBytes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("escaped");
+        QTest::addColumn<QString>("shown");
+        const QString mark(QChar::ReplacementCharacter);
+        QTest::newRow("a byte that is not UTF-8") << QByteArray("bad\xff.bin")
+                                                   << QByteArray("bad%FF.bin") << "bad" + mark + ".bin";
+        QTest::newRow("Latin-1") << QByteArray("\xe9t\xe9.bin") << QByteArray("%E9t%E9.bin")
+                                 << mark + "t" + mark + ".bin";
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.bin") << QByteArray("caf%C3%A9.bin")
+                               << QString::fromUtf8("caf\xc3\xa9.bin");
+        QTest::newRow("a blank and a percent sign") << QByteArray("50% off.bin")
+                                                    << QByteArray("50%25%20off.bin")
+                                                    << QStringLiteral("50% off.bin");
+    }
+    void droppedNameBytes()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, escaped);
+        QFETCH(QString, shown);
+        QTemporaryDir folder;
+        const QByteArray directory = QFile::encodeName(folder.path());
+        // Beside it, the name that decoding the escapes as UTF-8 would give.
+        const QByteArray decoy = QUrl::fromPercentEncoding(escaped).toUtf8();
+        // By their bytes: QFile and QDir take names as UTF-8.
+        const auto removeClips = qScopeGuard([&] {
+            for (const QByteArray& file : { name, decoy })
+                std::filesystem::remove((directory + '/' + file).toStdString());
+        });
+        for (const QByteArray& file : { name, decoy }) {
+            std::ofstream clip((directory + '/' + file).toStdString());
+            QVERIFY(clip.good());
+        }
+        ui::TfrmMain& form = Start({ });
+        ModalWatcher watcher;
+        const QByteArray uri = "file://" + QUrl::toPercentEncoding(QFile::decodeName(directory), "/")
+                               + '/' + escaped + "\r\n";
+        QVERIFY(DragThroughTheWindowSystem(form, uri) != Qt::IgnoreAction);
+        const std::string opened = "open " + (directory + '/' + name).toStdString();
+        QTRY_COMPARE(int(std::count(m_media->log.begin(), m_media->log.end(), opened)), 1);
+        QTRY_VERIFY(!playback::IsPlaying);
+        QCOMPARE(watcher.seen.count, 0);
+        const int entries = name == decoy ? 1 : 2;
+        QCOMPARE(form.lName->text(),
+                 QStringLiteral("%1 / %2 : ").arg(form.Position.FCurrentIndex + 1).arg(entries)
+                     + shown);
     }
 
     // A folder, several files or a remote address: a message, and nothing changes.

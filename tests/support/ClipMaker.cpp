@@ -31,6 +31,7 @@ QString PictureName(Picture picture)
     case Picture::Solid: return QStringLiteral("solid");
     case Picture::Quadrants: return QStringLiteral("quadrants");
     case Picture::Moving: return QStringLiteral("moving");
+    case Picture::Chart: return QStringLiteral("chart");
     }
     return { };
 }
@@ -50,7 +51,7 @@ QString ClipMakerMissing()
 
 QString MakeClip(const QString& path, const ClipOptions& options)
 {
-    const QStringList arguments {
+    QStringList arguments {
         QStringLiteral("--size"),
         QStringLiteral("%1x%2").arg(options.size.width()).arg(options.size.height()),
         QStringLiteral("--length"), QString::number(options.seconds, 'f', 3),
@@ -59,8 +60,10 @@ QString MakeClip(const QString& path, const ClipOptions& options)
         QStringLiteral("--rate"), options.rate,
         QStringLiteral("--container"), ContainerName(options.container),
         QStringLiteral("--picture"), PictureName(options.picture),
-        QStringLiteral("--"), path,
     };
+    if (options.interlaced)
+        arguments << QStringLiteral("--interlace") << QStringLiteral("tff");
+    arguments << QStringLiteral("--") << path;
     QProcess maker;
     maker.start(MakeClipTool(), arguments);
     const bool finished = maker.waitForFinished(60000);

@@ -10,8 +10,9 @@ namespace testsupport {
 enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };
 // Solid: the colour over the whole frame. Quadrants: four quarters, clockwise from the top
 // left QuadrantColours (the colour option is not used), to see where the picture lands.
-// Moving: a test pattern that changes from frame to frame.
-enum class Picture { Solid, Quadrants, Moving };
+// Moving: a test pattern that changes from frame to frame. Chart: fine detail (a zone plate
+// with text) panning slowly, to see how faithfully the picture is scaled.
+enum class Picture { Solid, Quadrants, Moving, Chart };
 inline constexpr unsigned QuadrantColours[4] = { 0xc02020, 0x20c020, 0xc0c0c0, 0x2020c0 };
 
 struct ClipOptions {
@@ -22,6 +23,8 @@ struct ClipOptions {
     QString rate = QStringLiteral("25");        // frames per second
     Container container = Container::Program;
     Picture picture = Picture::Solid;
+    // Interlaced, top field first, each field a different instant of the picture.
+    bool interlaced = false;
 };
 
 // Why clips cannot be made here (no make-clip, no ffmpeg), or empty when they can. Tests

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -65,12 +66,17 @@ struct Picture {
             const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
             const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
             const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
+            // Each row as two runs, left and right half. (A per-pixel choice of the quarter
+            // here is miscompiled by GCC 12.2 at -O3, which left the top right quarter unset.)
             for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const bool right = x >= width / 2, bottom = y >= height / 2;
-                    const Yuv& c = Quarters[size_t(bottom ? (right ? 2 : 3) : (right ? 1 : 0))];
-                    data[y * stride + x] = uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
-                }
+                const bool bottom = y >= height / 2;
+                const Yuv& left = Quarters[bottom ? 3 : 0];
+                const Yuv& right = Quarters[bottom ? 2 : 1];
+                const auto sample = [component](const Yuv& c) {
+                    return uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                };
+                std::fill_n(data + ptrdiff_t(y) * stride, width / 2, sample(left));
+                std::fill_n(data + ptrdiff_t(y) * stride + width / 2, width - width / 2, sample(right));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "platform/FrameScaler.h"
 
 #include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 #include <QtGlobal>
 
@@ -10,6 +11,10 @@ namespace platform {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
+
+// Bilinear: on fine detail (SSIM against a lanczos scale) it matched libyuv's box filter on
+// PAL pictures and beat it on HD ones, at less CPU.
+constexpr libyuv::FilterMode Filter = libyuv::kFilterBilinear;
 
 const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 {
@@ -61,9 +66,9 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
     const int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
-
     uint8_t* const pixels = Pixels();
     const int pixelStride = int(Stride());
+
     if (width == m_size.width() && height == m_size.height()) {
         if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, pixels, pixelStride,
                                      matrix, width, height) != 0)
@@ -71,35 +76,23 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
         return Image();
     }
 
-    // Row by row: each target row is picked and resampled in YUV, a quarter of the bytes of
-    // RGB, then converted once, while its few hundred bytes are still in the cache.
-    const int chromaWidth = HalfUp(m_size.width());
-    if (m_luma.From() != width || m_luma.To() != m_size.width()) {
-        m_luma = NearestColumns(width, m_size.width());
-        m_chroma = NearestColumns(HalfUp(width), chromaWidth);
-    }
-    m_rows.resize(size_t(m_size.width()) + 2 * size_t(chromaWidth));
-    uint8_t* const lumaRow = m_rows.data();
-    uint8_t* const uRow = lumaRow + m_size.width();
-    uint8_t* const vRow = uRow + chromaWidth;
-    const uint8_t* scaledU = nullptr;
-    const uint8_t* scaledV = nullptr;
-    int chromaSource = -1;
-    for (int row = 0; row < m_size.height(); ++row) {
-        const int lumaSource = NearestSource(row, height, m_size.height());
-        const uint8_t* scaledY = m_luma.Row(y + ptrdiff_t(lumaSource) * yStride, lumaRow);
-        // A target chroma row serves two target rows, as in a scaled 4:2:0 picture.
-        const int nextChroma = NearestSource(row / 2, HalfUp(height), HalfUp(m_size.height()));
-        if (nextChroma != chromaSource) {
-            chromaSource = nextChroma;
-            scaledU = m_chroma.Row(u + ptrdiff_t(chromaSource) * uStride, uRow);
-            scaledV = m_chroma.Row(v + ptrdiff_t(chromaSource) * vStride, vRow);
-        }
-        if (libyuv::I420ToARGBMatrix(scaledY, 0, scaledU, 0, scaledV, 0,
-                                     pixels + ptrdiff_t(row) * pixelStride, pixelStride, matrix,
-                                     m_size.width(), 1) != 0)
-            return { };
-    }
+    const int targetWidth = m_size.width();
+    const int targetHeight = m_size.height();
+    const int chromaWidth = HalfUp(targetWidth);
+    const int chromaHeight = HalfUp(targetHeight);
+    const size_t lumaBytes = size_t(targetWidth) * size_t(targetHeight);
+    const size_t chromaBytes = size_t(chromaWidth) * size_t(chromaHeight);
+    m_planes.resize(lumaBytes + 2 * chromaBytes); // once: the size never changes
+    uint8_t* const scaledY = m_planes.data();
+    uint8_t* const scaledU = scaledY + lumaBytes;
+    uint8_t* const scaledV = scaledU + chromaBytes;
+    if (libyuv::I420Scale(y, yStride, u, uStride, v, vStride, width, height,
+                          scaledY, targetWidth, scaledU, chromaWidth, scaledV, chromaWidth,
+                          targetWidth, targetHeight, Filter) != 0
+        || libyuv::I420ToARGBMatrix(scaledY, targetWidth, scaledU, chromaWidth, scaledV,
+                                    chromaWidth, pixels, pixelStride, matrix, targetWidth,
+                                    targetHeight) != 0)
+        return { };
     return Image();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/NearestColumns.h"
-
 #include <gst/video/video.h>
 
 #include <QImage>
@@ -13,12 +11,13 @@
 
 namespace platform {
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
-// neighbour in YUV, row by row, then one conversion to RGB with the picture's own colour
-// matrix. Every frame is written in place into one buffer, which each returned image shares:
-// an image kept from an earlier call (the window's) shows the newest frame once the next is
-// scaled, and the buffer lives as long as any of them. The caller shows each frame before
-// scaling the next, on the same thread, so nothing ever shows a frame half written.
+// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: each
+// plane resampled by libyuv's bilinear filter into a picture of that size, then one conversion
+// to RGB with the picture's own colour matrix. Every frame is written in place into one buffer, which each
+// returned image shares: an image kept from an earlier call (the window's) shows the newest
+// frame once the next is scaled, and the buffer lives as long as any of them. The caller
+// shows each frame before scaling the next, on the same thread, so nothing ever shows a frame
+// half written.
 class FrameScaler {
 public:
     explicit FrameScaler(QSize size);
@@ -33,9 +32,7 @@ private:
     QImage Image() const;
 
     QSize m_size;
-    NearestColumns m_luma;
-    NearestColumns m_chroma;
-    std::vector<uint8_t> m_rows; // one resampled Y, U and V row
+    std::vector<uint8_t> m_planes; // the picture at size in I420: Y, U, V
     std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of Stride() bytes
 };
 

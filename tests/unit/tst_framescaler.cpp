@@ -1,7 +1,6 @@
 // Decoded pictures stretched over the video area: each quarter lands on its quarter whatever
 // the picture's size, in the colours of the picture's own matrix and range.
 #include "platform/FrameScaler.h"
-#include "platform/NearestColumns.h"
 
 #include <QtTest>
 
@@ -169,47 +168,6 @@ private Q_SLOTS:
         scaler.reset();
         const QString mismatch = QuarterMismatch(kept, Matrix::Bt709);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    }
-
-    // Every target column against the rule, counted independently: blocks of 16 done by
-    // shuffles, the columns after them, ratios the shuffles cannot reach, rows too short for a
-    // block, stretching up.
-    void nearestColumnsTakeTheRightSource_data()
-    {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("PAL to the area") << 720 << 704;
-        QTest::newRow("PAL chroma") << 360 << 352;
-        QTest::newRow("half HD") << 960 << 704;
-        QTest::newRow("720p") << 1280 << 704;
-        QTest::newRow("just within reach") << 1400 << 704;
-        QTest::newRow("beyond reach") << 1920 << 704;
-        QTest::newRow("stretched up") << 352 << 704;
-        QTest::newRow("odd widths") << 723 << 701;
-        QTest::newRow("shorter than a block") << 20 << 13;
-        QTest::newRow("one block exactly") << 40 << 16;
-        QTest::newRow("one column") << 1 << 5;
-    }
-    void nearestColumnsTakeTheRightSource()
-    {
-        QFETCH(int, from);
-        QFETCH(int, to);
-        // Two passes give each source column's number: its low byte, then its high byte.
-        std::vector<uint8_t> low(static_cast<size_t>(from)), high(static_cast<size_t>(from));
-        for (int x = 0; x < from; ++x) {
-            low[size_t(x)] = uint8_t(x & 0xff);
-            high[size_t(x)] = uint8_t(x >> 8);
-        }
-        const platform::NearestColumns columns(from, to);
-        std::vector<uint8_t> lowOut(size_t(to), 0xee), highOut(size_t(to), 0xee);
-        const uint8_t* lows = columns.Row(low.data(), lowOut.data());
-        const uint8_t* highs = columns.Row(high.data(), highOut.data());
-        for (int x = 0; x < to; ++x) {
-            const int want = std::min(from - 1, int((2LL * x + 1) * from / (2LL * to)));
-            const int got = lows[x] | highs[x] << 8;
-            QVERIFY2(got == want, qPrintable(QStringLiteral("column %1 shows %2, expected %3")
-                                                 .arg(x).arg(got).arg(want)));
-        }
     }
 
     void otherFormatsGiveNoFrame()

@@ -170,6 +170,19 @@ private Q_SLOTS:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // A stream may change its picture size mid-clip: each size gets its own resampler, and the
+    // first size again after another is scaled as its own.
+    void aNewPictureSizeIsScaledAsItsOwn()
+    {
+        platform::FrameScaler scaler(Area);
+        for (const QSize size : { QSize(720, 576), QSize(1920, 1080), QSize(33, 17), QSize(720, 576) }) {
+            Picture picture(size, Matrix::Bt601);
+            const QString mismatch = QuarterMismatch(scaler.Scale(picture.frame), Matrix::Bt601);
+            QVERIFY2(mismatch.isEmpty(),
+                     qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
+        }
+    }
+
     void otherFormatsGiveNoFrame()
     {
         Picture picture(QSize(720, 576), Matrix::Bt601, GST_VIDEO_FORMAT_NV12);

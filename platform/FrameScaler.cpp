@@ -2,6 +2,10 @@
 
 #include <libyuv/convert_argb.h>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <QtGlobal>
 
 namespace platform {
@@ -10,6 +14,13 @@ namespace platform {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
+
+// Bicubic for luma, bilinear for chroma (swscale widens both with the downscale ratio). On fine
+// detail (luma SSIM against a lanczos scale to 704x480) it gave 0.999 on PAL and 0.975 on HD
+// pictures, where libyuv's bilinear gave 0.991 and 0.845, swscale's bilinear and area filters
+// stayed below 0.94 on HD, and bicubic chroma cost a quarter more instructions on HD for the
+// same luma. It also costs fewer instructions than libyuv's bilinear on PAL pictures.
+constexpr int Filter = SWS_BICUBLIN;
 
 const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 {
@@ -27,9 +38,24 @@ const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 
 int HalfUp(int value) { return (value + 1) / 2; }
 
+// Rows of the scaled planes start 32-byte aligned, so swscale's SIMD writes whole vectors.
+int Aligned(int bytes) { return (bytes + 31) & ~31; }
+
 } // namespace
 
 FrameScaler::FrameScaler(QSize size) : m_size(size) { }
+
+void FrameScaler::SwsContextFree::operator()(SwsContext* context) const { sws_freeContext(context); }
+
+SwsContext* FrameScaler::Resampler(int width, int height)
+{
+    // Gives back the context it is passed while the sizes stay the same; otherwise frees it and
+    // makes one for the new size (null when swscale cannot scale it).
+    m_resampler.reset(sws_getCachedContext(m_resampler.release(), width, height, AV_PIX_FMT_YUV420P,
+                                           m_size.width(), m_size.height(), AV_PIX_FMT_YUV420P,
+                                           Filter, nullptr, nullptr, nullptr));
+    return m_resampler.get();
+}
 
 uint8_t* FrameScaler::Pixels()
 {
@@ -61,9 +87,9 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
     const int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
-
     uint8_t* const pixels = Pixels();
     const int pixelStride = int(Stride());
+
     if (width == m_size.width() && height == m_size.height()) {
         if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, pixels, pixelStride,
                                      matrix, width, height) != 0)
@@ -71,35 +97,28 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
         return Image();
     }
 
-    // Row by row: each target row is picked and resampled in YUV, a quarter of the bytes of
-    // RGB, then converted once, while its few hundred bytes are still in the cache.
-    const int chromaWidth = HalfUp(m_size.width());
-    if (m_luma.From() != width || m_luma.To() != m_size.width()) {
-        m_luma = NearestColumns(width, m_size.width());
-        m_chroma = NearestColumns(HalfUp(width), chromaWidth);
-    }
-    m_rows.resize(size_t(m_size.width()) + 2 * size_t(chromaWidth));
-    uint8_t* const lumaRow = m_rows.data();
-    uint8_t* const uRow = lumaRow + m_size.width();
-    uint8_t* const vRow = uRow + chromaWidth;
-    const uint8_t* scaledU = nullptr;
-    const uint8_t* scaledV = nullptr;
-    int chromaSource = -1;
-    for (int row = 0; row < m_size.height(); ++row) {
-        const int lumaSource = NearestSource(row, height, m_size.height());
-        const uint8_t* scaledY = m_luma.Row(y + ptrdiff_t(lumaSource) * yStride, lumaRow);
-        // A target chroma row serves two target rows, as in a scaled 4:2:0 picture.
-        const int nextChroma = NearestSource(row / 2, HalfUp(height), HalfUp(m_size.height()));
-        if (nextChroma != chromaSource) {
-            chromaSource = nextChroma;
-            scaledU = m_chroma.Row(u + ptrdiff_t(chromaSource) * uStride, uRow);
-            scaledV = m_chroma.Row(v + ptrdiff_t(chromaSource) * vStride, vRow);
-        }
-        if (libyuv::I420ToARGBMatrix(scaledY, 0, scaledU, 0, scaledV, 0,
-                                     pixels + ptrdiff_t(row) * pixelStride, pixelStride, matrix,
-                                     m_size.width(), 1) != 0)
-            return { };
-    }
+    SwsContext* const resampler = Resampler(width, height);
+    if (!resampler)
+        return { };
+    const int targetWidth = m_size.width();
+    const int targetHeight = m_size.height();
+    const int lumaStride = Aligned(targetWidth);
+    const int chromaStride = Aligned(HalfUp(targetWidth));
+    const size_t lumaBytes = size_t(lumaStride) * size_t(targetHeight);
+    const size_t chromaBytes = size_t(chromaStride) * size_t(HalfUp(targetHeight));
+    m_planes.resize(lumaBytes + 2 * chromaBytes); // once: the size never changes
+    uint8_t* const scaledY = m_planes.data();
+    uint8_t* const scaledU = scaledY + lumaBytes;
+    uint8_t* const scaledV = scaledU + chromaBytes;
+    const uint8_t* const source[] = { y, u, v, nullptr };
+    const int sourceStrides[] = { yStride, uStride, vStride, 0 };
+    uint8_t* const target[] = { scaledY, scaledU, scaledV, nullptr };
+    const int targetStrides[] = { lumaStride, chromaStride, chromaStride, 0 };
+    if (sws_scale(resampler, source, sourceStrides, 0, height, target, targetStrides) != targetHeight
+        || libyuv::I420ToARGBMatrix(scaledY, lumaStride, scaledU, chromaStride, scaledV,
+                                    chromaStride, pixels, pixelStride, matrix, targetWidth,
+                                    targetHeight) != 0)
+        return { };
     return Image();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/NearestColumns.h"
-
 #include <gst/video/video.h>
 
 #include <QImage>
@@ -11,14 +9,18 @@
 #include <memory>
 #include <vector>
 
+struct SwsContext;
+
 namespace platform {
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: nearest
-// neighbour in YUV, row by row, then one conversion to RGB with the picture's own colour
-// matrix. Every frame is written in place into one buffer, which each returned image shares:
-// an image kept from an earlier call (the window's) shows the newest frame once the next is
-// scaled, and the buffer lives as long as any of them. The caller shows each frame before
-// scaling the next, on the same thread, so nothing ever shows a frame half written.
+// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size: each
+// plane resampled by libswscale (bicubic luma: its filter widens with the downscale ratio, so
+// HD pictures keep fine detail without false patterns) into a picture of that size, then one
+// conversion to RGB with the picture's own colour matrix (libyuv). Every frame is written in
+// place into one buffer, which each returned image shares: an image kept from an earlier call
+// (the window's) shows the newest frame once the next is scaled, and the buffer lives as long
+// as any of them. The caller shows each frame before scaling the next, on the same thread, so
+// nothing ever shows a frame half written.
 class FrameScaler {
 public:
     explicit FrameScaler(QSize size);
@@ -31,11 +33,16 @@ private:
     qsizetype Stride() const { return qsizetype(m_size.width()) * 4; } // bytes per RGB32 row
     uint8_t* Pixels();
     QImage Image() const;
+    // The resampler from width x height to m_size, made again only when the source size changes.
+    SwsContext* Resampler(int width, int height);
+
+    struct SwsContextFree {
+        void operator()(SwsContext* context) const;
+    };
 
     QSize m_size;
-    NearestColumns m_luma;
-    NearestColumns m_chroma;
-    std::vector<uint8_t> m_rows; // one resampled Y, U and V row
+    std::unique_ptr<SwsContext, SwsContextFree> m_resampler;
+    std::vector<uint8_t> m_planes; // the picture at size in I420: Y, U, V
     std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of Stride() bytes
 };
 

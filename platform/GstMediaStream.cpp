@@ -307,9 +307,13 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
         Throw(media_error::BadFrameSize, "");
 
     // The decoder's pictures come as they are, in planar YUV, and are stretched over the whole
-    // area (never letterboxed) and converted to the window's byte order in one pass over the
-    // area's pixels (FrameScaler). videoconvert only acts for a decoder with another format.
+    // area (never letterboxed) and converted to the window's byte order (FrameScaler).
+    // videoconvert only acts for a decoder with another format. deinterlace acts only on
+    // pictures marked interlaced (caps, or each buffer's flags in a mixed stream): one frame
+    // per frame (fields "top"), as faithful on a still as its default of one per field at
+    // half the frames to stretch; without the element the picture still plays, combed.
     auto bin = gst::SinkFloating(gst_bin_new("video-out"));
+    auto deinterlace = gst::SinkFloating(gst_element_factory_make("deinterlace", nullptr));
     auto convert = gst::SinkFloating(gst_element_factory_make("videoconvert", nullptr));
     auto appsink = gst::SinkFloating(gst_element_factory_make("appsink", nullptr));
     if (!bin || !convert || !appsink)
@@ -329,14 +333,21 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst_base_sink_set_qos_enabled(GST_BASE_SINK(sink), TRUE);
 
     gst_bin_add_many(GST_BIN(bin.get()), convert.get(), appsink.get(), nullptr);
-    if (!gst_element_link(convert.get(), appsink.get()))
+    GstElement* first = convert.get();
+    if (deinterlace) {
+        gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "top");
+        gst_bin_add(GST_BIN(bin.get()), deinterlace.get());
+        first = deinterlace.get();
+    }
+    if ((deinterlace && !gst_element_link(deinterlace.get(), convert.get()))
+        || !gst_element_link(convert.get(), appsink.get()))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
-    gst::PadPtr target(gst_element_get_static_pad(convert.get(), "sink"));
+    gst::PadPtr target(gst_element_get_static_pad(first, "sink"));
     if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get())))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
 
     g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
-    gst::SteerDecoders(m_pipeline.get(), frameSize);
+    gst::SteerDecoders(m_pipeline.get());
     m_appsink = std::move(appsink);
     m_scaler.emplace(frameSize);
 }

@@ -3,8 +3,8 @@
 #include <QSize>
 #include <QString>
 
-// Test clips made by tools/make-clip (path in REELMOND_MAKE_CLIP): solid colour or four
-// quarters, steady tone.
+// Test clips made by tools/make-clip (path in REELMOND_MAKE_CLIP): solid colour, four
+// quarters, a moving pattern or a fine chart, progressive or interlaced, steady tone.
 namespace testsupport {
 
 enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };

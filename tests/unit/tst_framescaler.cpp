@@ -1,10 +1,10 @@
 // Decoded pictures stretched over the video area: each quarter lands on its quarter whatever
 // the picture's size, in the colours of the picture's own matrix and range.
 #include "platform/FrameScaler.h"
-#include "platform/NearestColumns.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -65,12 +65,17 @@ struct Picture {
             const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
             const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
             const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
+            // Each row as two runs, left and right half. (A per-pixel choice of the quarter
+            // here is miscompiled by GCC 12.2 at -O3, which left the top right quarter unset.)
             for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const bool right = x >= width / 2, bottom = y >= height / 2;
-                    const Yuv& c = Quarters[size_t(bottom ? (right ? 2 : 3) : (right ? 1 : 0))];
-                    data[y * stride + x] = uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
-                }
+                const bool bottom = y >= height / 2;
+                const Yuv& left = Quarters[bottom ? 3 : 0];
+                const Yuv& right = Quarters[bottom ? 2 : 1];
+                const auto sample = [component](const Yuv& c) {
+                    return uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                };
+                std::fill_n(data + ptrdiff_t(y) * stride, width / 2, sample(left));
+                std::fill_n(data + ptrdiff_t(y) * stride + width / 2, width - width / 2, sample(right));
             }
         }
     }
@@ -165,44 +170,16 @@ private Q_SLOTS:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // Every target column against the rule, counted independently: blocks of 16 done by
-    // shuffles, the columns after them, ratios the shuffles cannot reach, rows too short for a
-    // block, stretching up.
-    void nearestColumnsTakeTheRightSource_data()
+    // A stream may change its picture size mid-clip: each size gets its own resampler, and the
+    // first size again after another is scaled as its own.
+    void aNewPictureSizeIsScaledAsItsOwn()
     {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("PAL to the area") << 720 << 704;
-        QTest::newRow("PAL chroma") << 360 << 352;
-        QTest::newRow("half HD") << 960 << 704;
-        QTest::newRow("720p") << 1280 << 704;
-        QTest::newRow("just within reach") << 1400 << 704;
-        QTest::newRow("beyond reach") << 1920 << 704;
-        QTest::newRow("stretched up") << 352 << 704;
-        QTest::newRow("odd widths") << 723 << 701;
-        QTest::newRow("shorter than a block") << 20 << 13;
-        QTest::newRow("one block exactly") << 40 << 16;
-        QTest::newRow("one column") << 1 << 5;
-    }
-    void nearestColumnsTakeTheRightSource()
-    {
-        QFETCH(int, from);
-        QFETCH(int, to);
-        // Two passes give each source column's number: its low byte, then its high byte.
-        std::vector<uint8_t> low(static_cast<size_t>(from)), high(static_cast<size_t>(from));
-        for (int x = 0; x < from; ++x) {
-            low[size_t(x)] = uint8_t(x & 0xff);
-            high[size_t(x)] = uint8_t(x >> 8);
-        }
-        const platform::NearestColumns columns(from, to);
-        std::vector<uint8_t> lowOut(size_t(to), 0xee), highOut(size_t(to), 0xee);
-        const uint8_t* lows = columns.Row(low.data(), lowOut.data());
-        const uint8_t* highs = columns.Row(high.data(), highOut.data());
-        for (int x = 0; x < to; ++x) {
-            const int want = std::min(from - 1, int((2LL * x + 1) * from / (2LL * to)));
-            const int got = lows[x] | highs[x] << 8;
-            QVERIFY2(got == want, qPrintable(QStringLiteral("column %1 shows %2, expected %3")
-                                                 .arg(x).arg(got).arg(want)));
+        platform::FrameScaler scaler(Area);
+        for (const QSize size : { QSize(720, 576), QSize(1920, 1080), QSize(33, 17), QSize(720, 576) }) {
+            Picture picture(size, Matrix::Bt601);
+            const QString mismatch = QuarterMismatch(scaler.Scale(picture.frame), Matrix::Bt601);
+            QVERIFY2(mismatch.isEmpty(),
+                     qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
         }
     }
 

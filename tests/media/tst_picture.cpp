@@ -66,6 +66,7 @@ QImage TestPicture::FirstFrame(const QString& clip)
     try {
         stream->AddVideoStream(m_device.get(), VideoArea);
         stream->OpenFile(QFile::encodeName(clip).toStdString());
+        while (stream->WaitForOpen() == platform::OpenStatus::Opening) { }
         stream->PrepareVideo();
         stream->Run();
     } catch (const EOleSysError& error) {

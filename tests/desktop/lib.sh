@@ -270,3 +270,32 @@ louder() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 
 # memory_kb FIELD: VmRSS or VmHWM of the viewer, in kB.
 memory_kb() { awk -v f="$1:" '$1 == f {print $2}' "/proc/$viewer_pid/status" 2>/dev/null; }
+
+# started_for_signals NAME [ARG...]: the viewer with SIGINT, SIGHUP and SIGTERM at their
+# defaults (a background job of a script would inherit SIGINT ignored), once its window shows.
+started_for_signals() {
+    local name=$1; shift
+    viewer_rc=
+    viewer_win=
+    env --default-signal=INT,HUP,TERM "$REELMOND_BINARY" "$@" >"$lib_tmp/viewer.log" 2>&1 &
+    viewer_pid=$!
+    if find_viewer_window; then return 0; fi
+    fail "$name: no visible window titled 'Ostrane Add-on : [Reelmond]' within 10 s"
+    stop_viewer
+    return 1
+}
+
+# is_red RRGGBB: the red of the test clips, as the screen shows it.
+is_red() { [ "$((16#${1:0:2}))" -ge 200 ] && [ "$((16#${1:2:2}))" -le 60 ] && [ "$((16#${1:4:2}))" -le 60 ]; }
+
+# wait_red: succeeds once the video area shows the red clip (up to 5 s).
+wait_red() {
+    local left top
+    read -r left top _ <<<"$(geometry "$viewer_win")"
+    park_pointer
+    for _ in $(seq 50); do
+        is_red "$(pixels "$((left + 383)),$((top + 280))")" && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -5,20 +5,6 @@
 # on stderr and a failure code instead of an abort.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-# started NAME [ARG...]: starts the viewer with SIGINT, SIGHUP and SIGTERM at their defaults (a
-# background job of a script would inherit SIGINT ignored) and finds its window.
-started() {
-    local name=$1; shift
-    viewer_rc=
-    viewer_win=
-    env --default-signal=INT,HUP,TERM "$REELMOND_BINARY" "$@" >"$lib_tmp/viewer.log" 2>&1 &
-    viewer_pid=$!
-    if find_viewer_window; then return 0; fi
-    fail "$name: no visible window titled 'Ostrane Add-on : [Reelmond]' within 10 s"
-    stop_viewer
-    return 1
-}
-
 clip="$lib_tmp/clips/red.bin"
 mkdir -p "$lib_tmp/clips"
 if [ -z "${REELMOND_MAKE_CLIP:-}" ] || ! "$REELMOND_MAKE_CLIP" -s 160x120 -t 20 -c red "$clip"; then
@@ -26,24 +12,9 @@ if [ -z "${REELMOND_MAKE_CLIP:-}" ] || ! "$REELMOND_MAKE_CLIP" -s 160x120 -t 20 
     finish
 fi
 
-is_red() { [ "$((16#${1:0:2}))" -ge 200 ] && [ "$((16#${1:2:2}))" -le 60 ] && [ "$((16#${1:4:2}))" -le 60 ]; }
-
-# wait_red: succeeds once the video area shows the red clip (up to 5 s).
-wait_red() {
-    local left top colour
-    read -r left top _ <<<"$(geometry "$viewer_win")"
-    park_pointer
-    for _ in $(seq 50); do
-        colour=$(pixels "$((left + 383)),$((top + 280))")
-        is_red "$colour" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # started_playing NAME: the viewer with the red clip, once the clip shows.
 started_playing() {
-    started "$1" "$clip" || return 1
+    started_for_signals "$1" "$clip" || return 1
     if wait_red; then return 0; fi
     fail "$1: the clip did not start"
     stop_viewer
@@ -51,7 +22,7 @@ started_playing() {
 }
 
 # --- the window destroyed by another client (XDestroyWindow) ---------------------------------
-if started "window destroyed, idle"; then
+if started_for_signals "window destroyed, idle"; then
     xdotool windowclose "$viewer_win"
     expect_exit "window destroyed, idle"
 fi
@@ -62,7 +33,7 @@ fi
 
 # --- the termination signals are close requests ----------------------------------------------
 for signal in TERM INT HUP; do
-    if started "SIG$signal, idle"; then
+    if started_for_signals "SIG$signal, idle"; then
         kill -s "$signal" "$viewer_pid"
         expect_exit "SIG$signal, idle"
     fi
@@ -77,7 +48,7 @@ done
 start_dir="$lib_tmp/start"
 mkdir -p "$start_dir"
 cd "$start_dir" || exit 1
-started "SIGTERM, start directory removed"
+started_for_signals "SIGTERM, start directory removed"
 started_ok=$?
 cd / || exit 1
 if [ "$started_ok" -eq 0 ]; then
@@ -96,7 +67,7 @@ fi
 start_dir="$lib_tmp/start2"
 mkdir -p "$start_dir"
 cd "$start_dir" || exit 1
-started "SIGTERM twice, start directory removed"
+started_for_signals "SIGTERM twice, start directory removed"
 started_ok=$?
 cd / || exit 1
 if [ "$started_ok" -eq 0 ]; then

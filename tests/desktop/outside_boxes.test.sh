@@ -20,39 +20,11 @@ mkdir -p "$empty"
 
 OPEN_TITLE='^Select\.\.\. $'
 
-# started NAME [ARG...]: the viewer with SIGINT, SIGHUP and SIGTERM at their defaults (a
-# background job of a script would inherit SIGINT ignored), once its window shows.
-started() {
-    local name=$1; shift
-    viewer_rc=
-    viewer_win=
-    env --default-signal=INT,HUP,TERM "$REELMOND_BINARY" "$@" >"$lib_tmp/viewer.log" 2>&1 &
-    viewer_pid=$!
-    if find_viewer_window; then return 0; fi
-    fail "$name: no visible window titled 'Ostrane Add-on : [Reelmond]' within 10 s"
-    stop_viewer
-    return 1
-}
-
 # click_window X Y: a left click at that point of the main window.
 click_window() {
     local left top
     read -r left top _ <<<"$(geometry "$viewer_win")"
     click 1 $((left + $1)) $((top + $2))
-}
-
-is_red() { [ "$((16#${1:0:2}))" -ge 200 ] && [ "$((16#${1:2:2}))" -le 60 ] && [ "$((16#${1:4:2}))" -le 60 ]; }
-
-# wait_red: succeeds once the video area shows the red clip (up to 5 s).
-wait_red() {
-    local left top
-    read -r left top _ <<<"$(geometry "$viewer_win")"
-    park_pointer
-    for _ in $(seq 50); do
-        is_red "$(pixels "$((left + 383)),$((top + 280))")" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # with_box KIND: starts the viewer and brings up that box; prints nothing, fails when the box
@@ -65,20 +37,20 @@ wait_red() {
 with_box() {
     local kind=$1 title=$BOX_TITLE
     case $kind in
-    version) started "$kind" || return 1; click_window 383 280 ;;
+    version) started_for_signals "$kind" || return 1; click_window 383 280 ;;
     version-clip)
-        started "$kind" "$clips/red.bin" || return 1
+        started_for_signals "$kind" "$clips/red.bin" || return 1
         wait_red || { fail "$kind: the clip did not start"; return 1; }
         click_window 383 280 ;;
-    no-codec) started "$kind" "$clips/garbage.bin" || return 1 ;;
+    no-codec) started_for_signals "$kind" "$clips/garbage.bin" || return 1 ;;
     error)
         cd "$empty" || return 1
-        started "$kind"
+        started_for_signals "$kind"
         local ok=$?
         cd "$lib_tmp" || return 1
         [ "$ok" -eq 0 ] || return 1
         keys "$viewer_win" minus ;;
-    open) started "$kind" || return 1; click_window 225 548; title=$OPEN_TITLE ;;
+    open) started_for_signals "$kind" || return 1; click_window 225 548; title=$OPEN_TITLE ;;
     esac
     wait_window "$title" 5 >/dev/null || { fail "$kind: no box within 5 s"; return 1; }
 }

@@ -133,7 +133,7 @@ public:
 private:
     enum class State { Created, Opening, Opened, Prepared, Running, Ended };
 
-    // The pipeline's state changes, on GStreamer's thread pool, one after the other.
+    // The pipeline's state changes, on a thread pool, one after the other.
     void ChangeState(GstState state);
     // Takes the open's messages for up to one slice: true once it has prerolled.
     bool PrerollDone();
@@ -273,8 +273,8 @@ GstMediaStream::GstMediaStream(SoundStream sound)
 
 GstMediaStream::~GstMediaStream()
 {
-    // The pipeline goes down to NULL, which joins its streaming threads, on GStreamer's own
-    // thread pool, which holds a reference until then: a clip that interrupts this one need
+    // The pipeline goes down to NULL, which joins its streaming threads, on a thread
+    // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
     // without end for a sound server that hangs.
     if (m_target != GST_STATE_NULL)
@@ -291,12 +291,23 @@ void GstMediaStream::ChangeState(GstState state)
 void GstMediaStream::ReleaseUnusedAudioSink()
 {
     // One inside the pipeline goes down with it; one left outside (a clip without sound, an
-    // open that failed first) must not be disposed in READY.
-    if (m_audioSink && !m_audioReleased && !GST_OBJECT_PARENT(m_audioSink.get())) {
+    // open that failed first) must not be disposed in READY. Before the preroll has ended, a
+    // streaming thread may still be taking it into the pipeline and starting it: a change of
+    // its own then would race that one, so it waits for the pipeline's change to NULL, after
+    // which it is NULL at the latest.
+    if (!m_audioSink || m_audioReleased)
+        return;
+    if (m_target == GST_STATE_NULL) {
+        m_audioChange = gst::StateChange::Start(m_audioSink.get(), GST_STATE_NULL,
+                                                m_change ? m_change : std::move(m_audioChange));
+    } else if (m_state == State::Opening && !GST_OBJECT_PARENT(m_audioSink.get())) {
+        // Prerolled (called from WaitForOpen only then): the pipeline has placed its outputs.
         m_audioChange = gst::StateChange::Start(m_audioSink.get(), GST_STATE_NULL,
                                                 std::move(m_audioChange));
-        m_audioReleased = true;
+    } else {
+        return;
     }
+    m_audioReleased = true;
 }
 
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)

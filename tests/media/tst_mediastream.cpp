@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
 #include "platform/GstPtr.h"
+#include "platform/GstStateChange.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
@@ -19,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -312,6 +314,8 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void hungSoundServerHoldsNoCall();
+    void cancelledOpensLeaveNothingRunning();
+    void releasedElementIsGoneOnceWaitedFor();
 };
 
 void TestMediaStream::initTestCase()
@@ -948,6 +952,59 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
+}
+
+// Opens released at every point of their preroll, with sound, the way a held "+" cancels one
+// clip's open after another: every pipeline, with its sound output, goes down in the
+// background, and none is left alive when GStreamer shuts down (the test bed's leak check).
+void TestMediaStream::cancelledOpensLeaveNothingRunning()
+{
+    const QString clip = Clip(QStringLiteral("cancelled.bin"),
+                              { QSize(320, 240), 4.0, QStringLiteral("#c000c0"), 550, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    const std::string path = QFile::encodeName(clip).toStdString();
+    for (int round = 0; round < 40; ++round) {
+        std::unique_ptr<MediaStream> stream;
+        try {
+            stream = NewStream(Sound::On);
+        } catch (const EOleSysError& error) {
+            QSKIP(qPrintable(QStringLiteral("no sound output: %1")
+                                 .arg(QString::fromStdString(error.Message()))));
+        }
+        stream->OpenFile(path);
+        // 0 to 7 slices of 50 ms: before, during and after the sound output joins the pipeline.
+        for (int slice = 0; slice < round % 8; ++slice)
+            if (stream->WaitForOpen() == platform::OpenStatus::Opened)
+                break;
+        stream.reset();
+    }
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+}
+
+// A state change counts as finished only once its reference to the element is gone: the
+// last one disposes a released pipeline, which must be over before GStreamer shuts down.
+void TestMediaStream::releasedElementIsGoneOnceWaitedFor()
+{
+    std::atomic<bool> disposed { false };
+    auto element = gst::SinkFloating(gst_element_factory_make("fakesink", nullptr));
+    QVERIFY(element);
+    // Called when the element is disposed; slow, as a pipeline's disposal can be.
+    g_object_weak_ref(
+        G_OBJECT(element.get()),
+        [](gpointer data, GObject*) {
+            QThread::msleep(100);
+            *static_cast<std::atomic<bool>*>(data) = true;
+        },
+        &disposed);
+    // The changes wait for the state lock until this reference is gone: theirs is the last.
+    GstElement* raw = element.get();
+    GST_STATE_LOCK(raw);
+    auto ready = gst::StateChange::Start(raw, GST_STATE_READY, nullptr);
+    gst::StateChange::Start(raw, GST_STATE_NULL, ready);
+    element.reset();
+    GST_STATE_UNLOCK(raw);
+    QVERIFY(gst::WaitForAllStateChanges(5 * GST_SECOND));
+    QVERIFY2(disposed, "the element was still being disposed");
 }
 
 QTEST_GUILESS_MAIN(TestMediaStream)

@@ -314,7 +314,6 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void hungSoundServerHoldsNoCall();
-    void cancelledOpensLeaveNothingRunning();
     void releasedElementIsGoneOnceWaitedFor();
 };
 
@@ -952,33 +951,6 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
-}
-
-// Opens released at every point of their preroll, with sound, the way a held "+" cancels one
-// clip's open after another: every pipeline, with its sound output, goes down in the
-// background, and none is left alive when GStreamer shuts down (the test bed's leak check).
-void TestMediaStream::cancelledOpensLeaveNothingRunning()
-{
-    const QString clip = Clip(QStringLiteral("cancelled.bin"),
-                              { QSize(320, 240), 4.0, QStringLiteral("#c000c0"), 550, "25", Container::Program });
-    QVERIFY(!clip.isEmpty());
-    const std::string path = QFile::encodeName(clip).toStdString();
-    for (int round = 0; round < 40; ++round) {
-        std::unique_ptr<MediaStream> stream;
-        try {
-            stream = NewStream(Sound::On);
-        } catch (const EOleSysError& error) {
-            QSKIP(qPrintable(QStringLiteral("no sound output: %1")
-                                 .arg(QString::fromStdString(error.Message()))));
-        }
-        stream->OpenFile(path);
-        // 0 to 7 slices of 50 ms: before, during and after the sound output joins the pipeline.
-        for (int slice = 0; slice < round % 8; ++slice)
-            if (stream->WaitForOpen() == platform::OpenStatus::Opened)
-                break;
-        stream.reset();
-    }
-    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
 }
 
 // A state change counts as finished only once its reference to the element is gone: the

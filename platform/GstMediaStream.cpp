@@ -40,6 +40,9 @@ constexpr GstClockTime StopBound = 250 * GST_MSECOND;
 // A preroll with sound that has not ended after this long is taken to hang on the sound
 // server (a new stream prerolls within a second, ~2 s with a slow server).
 constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
+// How long a cancelled open's pipeline may go on prerolling in the background before it is
+// taken down all the same.
+constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 // Pulls and the preroll wait in slices, the bus is checked between them: a pipeline that
 // failed never sends end of stream, and a plain pull would block forever.
 constexpr GstClockTime PullSlice = 50 * GST_MSECOND;
@@ -277,6 +280,11 @@ GstMediaStream::~GstMediaStream()
     // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
     // without end for a sound server that hangs.
+    // playbin taken down while a streaming thread still sets up its outputs (an open that was
+    // cancelled) can leave streamsynchronizer pads and a sound output alive for good: the
+    // preroll is let end first, within a bound.
+    if (m_state == State::Opening && m_change)
+        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
     if (m_target != GST_STATE_NULL)
         ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();

@@ -8,7 +8,8 @@
 namespace platform::gst {
 
 struct StateChange::Shared {
-    GstState state = GST_STATE_VOID_PENDING;
+    GstState state = GST_STATE_VOID_PENDING; // VOID_PENDING: settle only
+    GstClockTime settleBound = 0;
     std::shared_ptr<StateChange> after;
     std::mutex mutex;
     std::condition_variable done;
@@ -44,7 +45,9 @@ void Change(gpointer data, gpointer)
         shared.after->Wait(GST_CLOCK_TIME_NONE);
         shared.after.reset(); // the chain is not kept longer than needed
     }
-    const GstStateChangeReturn result = gst_element_set_state(job->element.get(), shared.state);
+    const GstStateChangeReturn result = shared.state == GST_STATE_VOID_PENDING
+        ? gst_element_get_state(job->element.get(), nullptr, nullptr, shared.settleBound)
+        : gst_element_set_state(job->element.get(), shared.state);
     {
         std::lock_guard lock(shared.mutex);
         shared.result = result;
@@ -77,6 +80,22 @@ std::shared_ptr<StateChange> StateChange::Start(GstElement* element, GstState st
 {
     auto shared = std::make_shared<Shared>();
     shared->state = state;
+    shared->after = std::move(after);
+    auto change = std::make_shared<StateChange>(shared);
+    {
+        Pending& pending = AllPending();
+        std::lock_guard lock(pending.mutex);
+        ++pending.count;
+    }
+    g_thread_pool_push(Pool(), new Job { gst::AddRef(element), std::move(shared) }, nullptr);
+    return change;
+}
+
+std::shared_ptr<StateChange> StateChange::Settle(GstElement* element, GstClockTime bound,
+                                                std::shared_ptr<StateChange> after)
+{
+    auto shared = std::make_shared<Shared>();
+    shared->settleBound = bound;
     shared->after = std::move(after);
     auto change = std::make_shared<StateChange>(shared);
     {

@@ -20,6 +20,11 @@ public:
     static std::shared_ptr<StateChange> Start(GstElement* element, GstState state,
                                               std::shared_ptr<StateChange> after);
 
+    // Waits on a pool thread, once after has finished, up to bound for element's pending
+    // asynchronous change (a preroll) to end, changing nothing.
+    static std::shared_ptr<StateChange> Settle(GstElement* element, GstClockTime bound,
+                                               std::shared_ptr<StateChange> after);
+
     // Waits up to bound (0: just looks) for the change to finish: its result, or nothing
     // while it is still under way.
     std::optional<GstStateChangeReturn> Wait(GstClockTime bound);

@@ -40,6 +40,9 @@ constexpr GstClockTime StopBound = 250 * GST_MSECOND;
 // A preroll with sound that has not ended after this long is taken to hang on the sound
 // server (a new stream prerolls within a second, ~2 s with a slow server).
 constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
+// How long a cancelled open's pipeline may go on prerolling in the background before it is
+// taken down all the same.
+constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 // Pulls and the preroll wait in slices, the bus is checked between them: a pipeline that
 // failed never sends end of stream, and a plain pull would block forever.
 constexpr GstClockTime PullSlice = 50 * GST_MSECOND;
@@ -133,7 +136,7 @@ public:
 private:
     enum class State { Created, Opening, Opened, Prepared, Running, Ended };
 
-    // The pipeline's state changes, on GStreamer's thread pool, one after the other.
+    // The pipeline's state changes, on a thread pool, one after the other.
     void ChangeState(GstState state);
     // Takes the open's messages for up to one slice: true once it has prerolled.
     bool PrerollDone();
@@ -273,10 +276,15 @@ GstMediaStream::GstMediaStream(SoundStream sound)
 
 GstMediaStream::~GstMediaStream()
 {
-    // The pipeline goes down to NULL, which joins its streaming threads, on GStreamer's own
-    // thread pool, which holds a reference until then: a clip that interrupts this one need
+    // The pipeline goes down to NULL, which joins its streaming threads, on a thread
+    // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
     // without end for a sound server that hangs.
+    // playbin taken down while a streaming thread still sets up its outputs (an open that was
+    // cancelled) can leave streamsynchronizer pads and a sound output alive for good: the
+    // preroll is let end first, within a bound.
+    if (m_state == State::Opening && m_change)
+        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
     if (m_target != GST_STATE_NULL)
         ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
@@ -291,12 +299,23 @@ void GstMediaStream::ChangeState(GstState state)
 void GstMediaStream::ReleaseUnusedAudioSink()
 {
     // One inside the pipeline goes down with it; one left outside (a clip without sound, an
-    // open that failed first) must not be disposed in READY.
-    if (m_audioSink && !m_audioReleased && !GST_OBJECT_PARENT(m_audioSink.get())) {
+    // open that failed first) must not be disposed in READY. Before the preroll has ended, a
+    // streaming thread may still be taking it into the pipeline and starting it: a change of
+    // its own then would race that one, so it waits for the pipeline's change to NULL, after
+    // which it is NULL at the latest.
+    if (!m_audioSink || m_audioReleased)
+        return;
+    if (m_target == GST_STATE_NULL) {
+        m_audioChange = gst::StateChange::Start(m_audioSink.get(), GST_STATE_NULL,
+                                                m_change ? m_change : std::move(m_audioChange));
+    } else if (m_state == State::Opening && !GST_OBJECT_PARENT(m_audioSink.get())) {
+        // Prerolled (called from WaitForOpen only then): the pipeline has placed its outputs.
         m_audioChange = gst::StateChange::Start(m_audioSink.get(), GST_STATE_NULL,
                                                 std::move(m_audioChange));
-        m_audioReleased = true;
+    } else {
+        return;
     }
+    m_audioReleased = true;
 }
 
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)

@@ -1,12 +1,15 @@
 #include "platform/GstStateChange.h"
 
+#include "platform/GstPtr.h"
+
 #include <condition_variable>
 #include <mutex>
 
 namespace platform::gst {
 
 struct StateChange::Shared {
-    GstState state = GST_STATE_VOID_PENDING;
+    GstState state = GST_STATE_VOID_PENDING; // VOID_PENDING: settle only
+    GstClockTime settleBound = 0;
     std::shared_ptr<StateChange> after;
     std::mutex mutex;
     std::condition_variable done;
@@ -28,30 +31,46 @@ Pending& AllPending()
     return *pending;
 }
 
-void Change(GstElement* element, gpointer data)
+// One change as the pool thread carries it out. It holds its own reference to the element.
+struct Job {
+    gst::ElementPtr element;
+    std::shared_ptr<StateChange::Shared> shared;
+};
+
+void Change(gpointer data, gpointer)
 {
-    auto& shared = **static_cast<std::shared_ptr<StateChange::Shared>*>(data);
+    std::unique_ptr<Job> job(static_cast<Job*>(data));
+    auto& shared = *job->shared;
     if (shared.after) {
         shared.after->Wait(GST_CLOCK_TIME_NONE);
         shared.after.reset(); // the chain is not kept longer than needed
     }
-    const GstStateChangeReturn result = gst_element_set_state(element, shared.state);
+    const GstStateChangeReturn result = shared.state == GST_STATE_VOID_PENDING
+        ? gst_element_get_state(job->element.get(), nullptr, nullptr, shared.settleBound)
+        : gst_element_set_state(job->element.get(), shared.state);
     {
         std::lock_guard lock(shared.mutex);
         shared.result = result;
     }
     shared.done.notify_all();
-}
-
-void Finished(gpointer data)
-{
-    delete static_cast<std::shared_ptr<StateChange::Shared>*>(data);
+    // The reference goes before the change counts as finished: the last one disposes a
+    // released pipeline, which must be over before GStreamer is shut down
+    // (WaitForAllStateChanges), or its objects are still alive then, or disposed while it ends.
+    job.reset();
     Pending& pending = AllPending();
     {
         std::lock_guard lock(pending.mutex);
         --pending.count;
     }
     pending.none.notify_all();
+}
+
+// GStreamer's own pool (gst_element_call_async) drops its reference to the element only after
+// its completion callback: the end of a disposal could not be waited for.
+GThreadPool* Pool()
+{
+    static GThreadPool* pool = g_thread_pool_new(Change, nullptr, -1, FALSE, nullptr);
+    return pool;
 }
 
 } // namespace
@@ -68,8 +87,23 @@ std::shared_ptr<StateChange> StateChange::Start(GstElement* element, GstState st
         std::lock_guard lock(pending.mutex);
         ++pending.count;
     }
-    gst_element_call_async(element, Change, new std::shared_ptr<Shared>(std::move(shared)),
-                           Finished);
+    g_thread_pool_push(Pool(), new Job { gst::AddRef(element), std::move(shared) }, nullptr);
+    return change;
+}
+
+std::shared_ptr<StateChange> StateChange::Settle(GstElement* element, GstClockTime bound,
+                                                std::shared_ptr<StateChange> after)
+{
+    auto shared = std::make_shared<Shared>();
+    shared->settleBound = bound;
+    shared->after = std::move(after);
+    auto change = std::make_shared<StateChange>(shared);
+    {
+        Pending& pending = AllPending();
+        std::lock_guard lock(pending.mutex);
+        ++pending.count;
+    }
+    g_thread_pool_push(Pool(), new Job { gst::AddRef(element), std::move(shared) }, nullptr);
     return change;
 }
 

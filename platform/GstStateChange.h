@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-// State changes carried out on GStreamer's thread pool. A change that involves a sound output
+// State changes carried out on a thread pool of their own. A change that involves a sound output
 // can block for as long as the sound server does not answer (a stopped daemon, a Bluetooth
 // headset gone): the user-interface thread only ever waits for one with a bound, and a
 // change that never ends costs a pool thread, never the window.
@@ -15,9 +15,15 @@ class StateChange {
 public:
     // Starts element's change to state on a pool thread, once the change after (may be null)
     // has finished, so the changes of one element happen in the order they were asked for.
-    // The change holds its own reference to element until it is done.
+    // The change holds its own reference to element until it is done, and counts as finished
+    // only once that is gone (the last one disposes a released pipeline).
     static std::shared_ptr<StateChange> Start(GstElement* element, GstState state,
                                               std::shared_ptr<StateChange> after);
+
+    // Waits on a pool thread, once after has finished, up to bound for element's pending
+    // asynchronous change (a preroll) to end, changing nothing.
+    static std::shared_ptr<StateChange> Settle(GstElement* element, GstClockTime bound,
+                                               std::shared_ptr<StateChange> after);
 
     // Waits up to bound (0: just looks) for the change to finish: its result, or nothing
     // while it is still under way.

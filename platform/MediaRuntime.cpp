@@ -24,7 +24,7 @@ constexpr GstClockTime TeardownBound = GST_SECOND;
 
 MediaRuntime::~MediaRuntime()
 {
-    // Released streams go down on GStreamer's thread pool: every one of them is gone before
+    // Released streams go down on a thread pool (StateChange): every one of them is gone before
     // GStreamer itself. A tear-down that is stuck would hold the shut-down without end, so
     // GStreamer is then left as it is (its memory goes with the process).
     if (!gst::WaitForAllStateChanges(TeardownBound))

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
 #include "platform/GstPtr.h"
+#include "platform/GstStateChange.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
@@ -19,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -312,6 +314,7 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void hungSoundServerHoldsNoCall();
+    void releasedElementIsGoneOnceWaitedFor();
 };
 
 void TestMediaStream::initTestCase()
@@ -948,6 +951,32 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
+}
+
+// A state change counts as finished only once its reference to the element is gone: the
+// last one disposes a released pipeline, which must be over before GStreamer shuts down.
+void TestMediaStream::releasedElementIsGoneOnceWaitedFor()
+{
+    std::atomic<bool> disposed { false };
+    auto element = gst::SinkFloating(gst_element_factory_make("fakesink", nullptr));
+    QVERIFY(element);
+    // Called when the element is disposed; slow, as a pipeline's disposal can be.
+    g_object_weak_ref(
+        G_OBJECT(element.get()),
+        [](gpointer data, GObject*) {
+            QThread::msleep(100);
+            *static_cast<std::atomic<bool>*>(data) = true;
+        },
+        &disposed);
+    // The changes wait for the state lock until this reference is gone: theirs is the last.
+    GstElement* raw = element.get();
+    GST_STATE_LOCK(raw);
+    auto ready = gst::StateChange::Start(raw, GST_STATE_READY, nullptr);
+    gst::StateChange::Start(raw, GST_STATE_NULL, ready);
+    element.reset();
+    GST_STATE_UNLOCK(raw);
+    QVERIFY(gst::WaitForAllStateChanges(5 * GST_SECOND));
+    QVERIFY2(disposed, "the element was still being disposed");
 }
 
 QTEST_GUILESS_MAIN(TestMediaStream)

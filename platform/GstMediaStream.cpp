@@ -519,6 +519,10 @@ void GstMediaStream::CheckVideo()
 void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
+    // An error that comes while outputs are still being set up (the sound branch failing) is
+    // the same case as a cancelled open: the preroll is let end first, within a bound.
+    if (m_state == State::Opening && m_change)
+        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
     ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
     m_state = State::Ended;

@@ -461,15 +461,14 @@ void TestMediaStream::framesFillTheVideoArea()
     QVERIFY2(last.isEmpty(), qPrintable(last));
 }
 
-// Each quarter of the picture lands on its quarter of the area, whatever size the decoder
-// works at: a source at least twice the area's width and height is decoded at a half or a
-// quarter of its size, and that smaller picture still covers the whole area.
+// Each quarter of the picture lands on its quarter of the area, whether the source is about
+// the area's size or several times it.
 void TestMediaStream::quartersLandInPlace_data()
 {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("PAL, decoded at full size") << QSize(720, 576);
-    QTest::newRow("HD, decoded at half size") << QSize(1920, 1080);
-    QTest::newRow("four times the area, decoded at a quarter") << QSize(2816, 1920);
+    QTest::newRow("PAL") << QSize(720, 576);
+    QTest::newRow("HD") << QSize(1920, 1080);
+    QTest::newRow("four times the area") << QSize(2816, 1920);
 }
 
 void TestMediaStream::quartersLandInPlace()
@@ -487,7 +486,9 @@ void TestMediaStream::quartersLandInPlace()
     const Played played = PlayFrames(*stream);
     stream->Stop();
 
-    QVERIFY2(played.frames >= 6, qPrintable(QString::number(played.frames)));
+    // A first and a later frame; how many between them depends on the machine: a source this
+    // big is decoded at full size, and frames that come late are dropped.
+    QVERIFY2(played.frames >= 2, qPrintable(QString::number(played.frames)));
     const QString first = QuarterMismatch(played.first);
     QVERIFY2(first.isEmpty(), qPrintable(first));
     const QString last = QuarterMismatch(played.last);

@@ -6,6 +6,7 @@
 #include "platform/GstDecoderChoice.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStateChange.h"
+#include "platform/LoopWake.h"
 #include "platform/VideoDevice.h"
 
 #include <gst/app/gstappsink.h>
@@ -15,6 +16,7 @@
 #include <QtCore/QDebug>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -43,9 +45,6 @@ constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
 // How long a cancelled open's pipeline may go on prerolling in the background before it is
 // taken down all the same.
 constexpr GstClockTime SettleBound = 3 * GST_SECOND;
-// Pulls and the preroll wait in slices, the bus is checked between them: a pipeline that
-// failed never sends end of stream, and a plain pull would block forever.
-constexpr GstClockTime PullSlice = 50 * GST_MSECOND;
 // A frame later than this is dropped (and the decoder told to skip), so after a stall the
 // picture catches up with the clock instead of arriving in a burst.
 constexpr gint64 MaxLateness = 20 * GST_MSECOND;
@@ -115,6 +114,35 @@ void LeaveSoundUndecoded(GstElement*, GstElement* element, gpointer)
         g_signal_connect(element, "autoplug-continue", G_CALLBACK(ContinueUnlessSound), nullptr);
 }
 
+// The UI thread asks for frames and the open's progress without waiting, and waits in its
+// event loop instead, where a key press ends the wait as soon as a frame does: the streaming
+// threads wake it for every sample, the end of the stream, and the messages the open waits for.
+using SharedWake = std::shared_ptr<LoopWake>;
+
+void DeleteWake(gpointer wake) { delete static_cast<SharedWake*>(wake); }
+
+GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
+{
+    (*static_cast<SharedWake*>(wake))->Wake();
+    return GST_FLOW_OK;
+}
+
+void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
+
+GstBusSyncReply WakeOnMessage(GstBus*, GstMessage* message, gpointer wake)
+{
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_ELEMENT:
+        (*static_cast<SharedWake*>(wake))->Wake();
+        break;
+    default:
+        break;
+    }
+    return GST_BUS_PASS;
+}
+
 class GstMediaStream final : public MediaStream {
 public:
     explicit GstMediaStream(SoundStream sound);
@@ -153,6 +181,7 @@ private:
     bool TakeFrame(const gst::SamplePtr& sample);
     QImage StretchFrame(const gst::SamplePtr& sample);
 
+    const SharedWake m_wake = std::make_shared<LoopWake>();
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
@@ -272,10 +301,14 @@ GstMediaStream::GstMediaStream(SoundStream sound)
     if (sound == SoundStream::Ignored)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
+    // Left in place to the end: the bus may outlive this object, and its data with it.
+    gst_bus_set_sync_handler(m_bus.get(), WakeOnMessage, new SharedWake(m_wake), DeleteWake);
 }
 
 GstMediaStream::~GstMediaStream()
 {
+    // The pipeline may go on streaming while it goes down; the waiting caller is gone.
+    m_wake->Disable();
     // The pipeline goes down to NULL, which joins its streaming threads, on a thread
     // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
@@ -346,6 +379,11 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst_app_sink_set_max_buffers(sink, 1);
     gst_app_sink_set_drop(sink, FALSE);
     gst_app_sink_set_emit_signals(sink, FALSE);
+    GstAppSinkCallbacks callbacks { };
+    callbacks.eos = WakeOnEos;
+    callbacks.new_preroll = WakeOnSample;
+    callbacks.new_sample = WakeOnSample;
+    gst_app_sink_set_callbacks(sink, &callbacks, new SharedWake(m_wake), DeleteWake);
     gst_base_sink_set_sync(GST_BASE_SINK(sink), TRUE);
     gst_base_sink_set_last_sample_enabled(GST_BASE_SINK(sink), FALSE);
     gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), MaxLateness);
@@ -458,13 +496,9 @@ OpenStatus GstMediaStream::WaitForOpen()
 
 bool GstMediaStream::PrerollDone()
 {
-    const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(PullSlice));
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
                                                     | GST_MESSAGE_ELEMENT);
-    for (gint64 left; (left = sliceEnd - g_get_monotonic_time()) > 0;) {
-        gst::MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), left * GST_USECOND, wanted));
-        if (!message)
-            break;
+    while (gst::MessagePtr message { gst_bus_pop_filtered(m_bus.get(), wanted) }) {
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ERROR:
             OpenError(message.get());
@@ -573,7 +607,7 @@ FrameStatus GstMediaStream::Update()
             return FrameStatus::NewFrame;
     }
     auto* sink = GST_APP_SINK(m_appsink.get());
-    if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, PullSlice) }) {
+    if (gst::SamplePtr sample { gst_app_sink_try_pull_sample(sink, 0) }) {
         const bool again = m_preroll
             && gst_sample_get_buffer(sample.get()) == gst_sample_get_buffer(m_preroll.get());
         m_preroll.reset();

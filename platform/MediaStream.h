@@ -12,20 +12,22 @@
 // order playback calls them. The GStreamer implementation lives in GstMediaStream; tests may
 // substitute a fake. All calls are made on the user-interface thread, and none of them waits
 // without a bound on the decoders or the sound server: a stream that is stuck is left to go
-// down in the background when it is released.
+// down in the background when it is released. WaitForOpen and Update do not wait at all: the
+// caller waits in the event loop of the thread that made the stream, which the stream wakes
+// (QAbstractEventDispatcher::wakeUp) when a frame, the end or the open's progress comes.
 namespace platform {
 
 class VideoDevice;
 
 enum class FrameStatus {
     NewFrame, // a new frame is current
-    Late,     // none yet within a short slice (~50 ms); ask again
+    Late,     // none yet; ask again after a wait in the event loop
     Ended,    // end of the clip, an error, or no frame for a long bound
 };
 
 enum class OpenStatus {
     Opened,  // prerolled, with a video stream
-    Opening, // not yet within a short slice (~50 ms); ask again
+    Opening, // not yet; ask again after a wait in the event loop
 };
 
 class MediaStream {
@@ -45,7 +47,7 @@ public:
     // asks WaitForOpen. Throws EOleSysError at once when the file is not a regular file.
     virtual void OpenFile(const std::string& path) = 0;
 
-    // Waits a short slice for the open OpenFile started. Opening leaves the caller free to
+    // Tells whether the open OpenFile started has ended. Opening leaves the caller free to
     // handle events while a slow source or sound server holds the preroll back; a caller that
     // gives up simply releases the stream. Throws EOleSysError when the decoders cannot open
     // the file or find no video in it, or it has not prerolled within a bound (10 s). A sound
@@ -60,11 +62,11 @@ public:
     // Starts playing (sound and clock). Throws EOleSysError.
     virtual void Run() = 0;
 
-    // Waits a short slice for the next frame, which arrives when it is due by the pipeline
-    // clock. Late leaves the caller free to handle events while the clock stalls (a slow sound
-    // server). Every frame up to the clip's last is delivered, unless it came later than its
-    // time plus a small tolerance (after a stall). After Ended the current frame stays as it
-    // was.
+    // Takes the next frame if it has come: frames come when they are due by the pipeline
+    // clock, so Late is the usual answer between two frames, and also while the clock stalls
+    // (a slow sound server). Every frame up to the clip's last is delivered, unless it came
+    // later than its time plus a small tolerance (after a stall). After Ended the current
+    // frame stays as it was.
     virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), as a new QImage (cache key) for each frame.

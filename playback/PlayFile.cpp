@@ -66,7 +66,7 @@ Opening Open(NestingLevel& level, PlaybackView& view, const std::string& path)
         }
         if (status == platform::OpenStatus::Opened)
             break;
-        view.ProcessEvents();
+        view.WaitForEvents();
         // A nested playback leaves the stop request set and has taken this level's stream.
         if (StopRequested || level.Interrupted())
             return Opening::Cancelled;
@@ -108,9 +108,9 @@ void FrameLoop(NestingLevel& level, PlaybackView& view)
         platform::MediaStream& stream = *level.Stream();
         const platform::FrameStatus status = stream.Update();
         if (status == platform::FrameStatus::Late) {
-            // The clock stalls (a slow sound server): the window stays responsive meanwhile,
-            // and a stop ends the loop at once.
-            view.ProcessEvents();
+            // Between frames, and while the clock stalls (a slow sound server): a key or a
+            // close is handled as soon as it comes, and a stop ends the loop at once.
+            view.WaitForEvents();
         } else {
             if (status == platform::FrameStatus::Ended)
                 StopRequested = true; // the last frame is copied once more all the same

@@ -31,6 +31,9 @@ public:
     virtual void Close() = 0;
     // Handles every waiting event, then returns at once. Handlers may run nested here.
     virtual void ProcessEvents() = 0;
+    // Waits until an event comes or the media layer wakes the loop (a frame, the end of the
+    // clip, the open's progress), a short bound (~50 ms) at most; then as ProcessEvents.
+    virtual void WaitForEvents() = 0;
 
     virtual QSize VideoAreaSize() const = 0;
     // Shows frame stretched over the whole video area before returning. The view may keep

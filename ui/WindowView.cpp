@@ -14,6 +14,8 @@ namespace ui {
 WindowView::WindowView(TfrmMain& window)
     : m_window(window), m_awake(QStringLiteral(REELMOND_APP_ID))
 {
+    m_waitBound.setSingleShot(true);
+    m_waitBound.setInterval(50);
 }
 
 void WindowView::SetStepButtons(playback::Visibility previous, playback::Visibility next)
@@ -60,6 +62,12 @@ void WindowView::KeepAwake() { m_awake.Hold(QStringLiteral("Playing a clip")); }
 void WindowView::Close() { m_window.close(); }
 
 void WindowView::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void WindowView::WaitForEvents()
+{
+    m_waitBound.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
 
 QSize WindowView::VideoAreaSize() const { return m_window.TV->size(); }
 

@@ -3,6 +3,8 @@
 #include "platform/ScreenSaverInhibit.h"
 #include "playback/PlaybackView.h"
 
+#include <QTimer>
+
 namespace ui {
 
 class TfrmMain;
@@ -23,6 +25,7 @@ public:
     void ClipFinished() override;
     void Close() override;
     void ProcessEvents() override;
+    void WaitForEvents() override;
     QSize VideoAreaSize() const override;
     void PaintFrame(const QImage& frame) override;
 
@@ -31,6 +34,7 @@ private:
 
     TfrmMain& m_window;
     platform::ScreenSaverInhibit m_awake;
+    QTimer m_waitBound; // its timeout ends a WaitForEvents that nothing else ends
     // Whether a clip plays. Nested playbacks need no count: the outer level a nested one
     // interrupts never plays again, so the first ClipFinished ends the playing.
     bool m_playing = false;

@@ -8,6 +8,7 @@
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/MediaWait.h"
 #include "tests/support/EnvironmentOverride.h"
 #include "tests/support/ToneProbe.h"
 
@@ -144,7 +145,8 @@ QList<int> PlayNumbers(MediaStream& stream)
     timer.start();
     for (;;) {
         FrameStatus status;
-        while ((status = stream.Update()) == FrameStatus::Late) { }
+        while ((status = stream.Update()) == FrameStatus::Late)
+            testsupport::WaitForMedia();
         if (status != FrameStatus::NewFrame || timer.elapsed() > 60000)
             break;
         numbers.append(FrameNumber(stream.CurrentFrame()));
@@ -228,18 +230,20 @@ private:
     QList<int> m_pids;
 };
 
-// Opens path and waits for it as PlayFile does (without the events); throws as the stream does.
+// Opens path and waits for it as PlayFile does; throws as the stream does.
 void Open(MediaStream& stream, const std::string& path)
 {
     stream.OpenFile(path);
-    while (stream.WaitForOpen() == platform::OpenStatus::Opening) { }
+    while (stream.WaitForOpen() == platform::OpenStatus::Opening)
+        testsupport::WaitForMedia();
 }
 
 // Waits for the next frame as long as it is late: true for a new frame, false at the end.
 bool NextFrame(MediaStream& stream)
 {
     FrameStatus status;
-    while ((status = stream.Update()) == FrameStatus::Late) { }
+    while ((status = stream.Update()) == FrameStatus::Late)
+        testsupport::WaitForMedia();
     return status == FrameStatus::NewFrame;
 }
 
@@ -297,6 +301,8 @@ private Q_SLOTS:
     void framesFillTheVideoArea();
     void quartersLandInPlace_data();
     void quartersLandInPlace();
+    void streamWakesTheWaitingLoop_data();
+    void streamWakesTheWaitingLoop();
     void lastFrameOutlivesTheStream();
     void framesAreWrittenInPlace_data();
     void framesAreWrittenInPlace();
@@ -493,6 +499,51 @@ void TestMediaStream::quartersLandInPlace()
     QVERIFY2(first.isEmpty(), qPrintable(first));
     const QString last = QuarterMismatch(played.last);
     QVERIFY2(last.isEmpty(), qPrintable(last));
+}
+
+// The caller waits in its event loop, and the stream wakes it: for the end of the open, for
+// each frame and for the clip's end. Each wait here would last 5 s if nothing woke it.
+void TestMediaStream::streamWakesTheWaitingLoop_data()
+{
+    QTest::addColumn<Sound>("sound");
+    QTest::newRow("with sound") << Sound::On;
+    QTest::newRow("without sound") << Sound::Off;
+}
+
+void TestMediaStream::streamWakesTheWaitingLoop()
+{
+    QFETCH(Sound, sound);
+    constexpr int Unwoken = 5000;
+    const QString clip = Clip(QStringLiteral("wake.bin"), { QSize(320, 240), 1.0, QStringLiteral("#2040d0"), 440 });
+    QVERIFY(!clip.isEmpty());
+    auto stream = NewStream(sound);
+    QElapsedTimer timer;
+    timer.start();
+    stream->OpenFile(QFile::encodeName(clip).toStdString());
+    int waits = 0;
+    while (stream->WaitForOpen() == platform::OpenStatus::Opening && timer.elapsed() < 2 * Unwoken) {
+        testsupport::WaitForMedia(Unwoken);
+        ++waits;
+    }
+    QVERIFY2(timer.elapsed() < Unwoken, qPrintable(QStringLiteral("opened after %1 ms, %2 waits")
+                                                       .arg(timer.elapsed()).arg(waits)));
+    stream->PrepareVideo();
+    stream->Run();
+
+    timer.restart();
+    int frames = 0;
+    for (FrameStatus status; timer.elapsed() < 2 * Unwoken
+         && (status = stream->Update()) != FrameStatus::Ended;) {
+        if (status == FrameStatus::NewFrame)
+            ++frames;
+        else
+            testsupport::WaitForMedia(Unwoken);
+    }
+    // 25 frames in a second of clip; each one, and the end, came without a wait running out.
+    QVERIFY2(frames >= 20, qPrintable(QString::number(frames)));
+    QVERIFY2(timer.elapsed() < Unwoken, qPrintable(QStringLiteral("%1 frames and the end in %2 ms")
+                                                       .arg(frames).arg(timer.elapsed())));
+    stream->Stop();
 }
 
 // The frame handed out stays readable at the clip's end and after the stream is gone (ASan
@@ -906,15 +957,19 @@ void TestMediaStream::hungSoundServerHoldsNoCall()
         HeldSoundServer held;
         QVERIFY(held.Holds());
         QThread::msleep(300); // the output's buffer runs dry
-        for (int update = 0; update < 10; ++update)
+        for (int update = 0; update < 10; ++update) {
             QVERIFY_WITHIN(500, [&] { playing->Update(); });
+            testsupport::WaitForMedia();
+        }
         QVERIFY_WITHIN(1000, [&] { playing->Stop(); });
         QVERIFY_WITHIN(500, [&] { playing.reset(); });
 
         // An open whose sound output was set up before the server stopped answering.
         QVERIFY_WITHIN(500, [&] { opening->OpenFile(path); });
-        for (int slice = 0; slice < 10; ++slice)
+        for (int slice = 0; slice < 10; ++slice) {
             QVERIFY_WITHIN(500, [&] { opening->WaitForOpen(); });
+            testsupport::WaitForMedia();
+        }
         QVERIFY_WITHIN(500, [&] { opening.reset(); });
 
         // The next clip: its sound output is either refused within its bound or found to hang
@@ -929,8 +984,11 @@ void TestMediaStream::hungSoundServerHoldsNoCall()
             }
         });
         next->OpenFile(path);
-        for (bool opened = false; !opened;)
+        for (bool opened = false; !opened;) {
             QVERIFY_WITHIN(500, [&] { opened = next->WaitForOpen() == platform::OpenStatus::Opened; });
+            if (!opened)
+                testsupport::WaitForMedia();
+        }
         next->PrepareVideo();
         next->Run();
         const Played played = PlayFrames(*next, 25);

@@ -7,6 +7,7 @@
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/MediaWait.h"
 #include "tests/support/PictureMeasure.h"
 
 #include <QFile>
@@ -66,7 +67,8 @@ QImage TestPicture::FirstFrame(const QString& clip)
     try {
         stream->AddVideoStream(m_device.get(), VideoArea);
         stream->OpenFile(QFile::encodeName(clip).toStdString());
-        while (stream->WaitForOpen() == platform::OpenStatus::Opening) { }
+        while (stream->WaitForOpen() == platform::OpenStatus::Opening)
+            testsupport::WaitForMedia();
         stream->PrepareVideo();
         stream->Run();
     } catch (const EOleSysError& error) {
@@ -76,7 +78,8 @@ QImage TestPicture::FirstFrame(const QString& clip)
         return { };
     }
     FrameStatus status;
-    while ((status = stream->Update()) == FrameStatus::Late) { }
+    while ((status = stream->Update()) == FrameStatus::Late)
+        testsupport::WaitForMedia();
     const QImage frame = status == FrameStatus::NewFrame ? stream->CurrentFrame().copy() : QImage();
     stream->Stop();
     if (frame.isNull())

@@ -40,6 +40,8 @@ public:
         if (onProcessEvents)
             onProcessEvents(processed);
     }
+    // The fake media layer has every frame at once: no wait, the same handling.
+    void WaitForEvents() override { ProcessEvents(); }
     QSize VideoAreaSize() const override { return { 704, 480 }; }
     void PaintFrame(const QImage& frame) override
     {

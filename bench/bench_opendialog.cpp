@@ -1,7 +1,9 @@
 // Opens the open dialog on folders of 20,000 and 100,000 empty clips and prints, from the
 // dialog's creation: when the list first paints with entries in it, when it paints with all of
 // them (the busy cursor gone), and the UI thread's longest stall meanwhile (the largest gap
-// between the ticks of a 10 ms timer). Prints the median of a few runs per folder.
+// between the ticks of a 10 ms timer); and as the reference measured in the same run, a bare
+// read of the folder with a stat of each file and one sort of the names, with the ratio of the
+// whole list's time to it. Prints the median of a few runs per folder.
 //
 // Run:  QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 build/bench/bench_opendialog [runs]
 //  or:  tests/testbed/testbed-run build/bench/bench_opendialog [runs]   (under Xvfb)
@@ -14,7 +16,9 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +131,23 @@ Run OpenOnce(const std::string& folder, const std::string& firstName, int count)
     return run;
 }
 
+// The reference: what any listing of the folder must do, on one thread, nothing shown.
+double BareMs(const std::string& folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    while (const dirent* entry = readdir(dir)) {
+        struct stat st;
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0)
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -153,7 +174,9 @@ int main(int argc, char** argv)
         std::vector<double> first;
         std::vector<double> whole;
         std::vector<double> stall;
+        std::vector<double> bare;
         for (int i = 0; i < runs; ++i) {
+            bare.push_back(BareMs(base));
             const Run run = OpenOnce(base, names.front(), count);
             if (run.wholeMs < 0)
                 std::fprintf(stderr, "bench_opendialog: the list never showed all %d clips\n",
@@ -164,8 +187,9 @@ int main(int argc, char** argv)
         }
         std::filesystem::remove_all(base);
         std::printf("%6d clips: first entries %7.1f ms, whole list %7.1f ms, longest UI stall "
-                    "%7.1f ms\n",
-                    count, Median(first), Median(whole), Median(stall));
+                    "%7.1f ms; bare read + stat + sort %6.1f ms, whole list / bare %.2f\n",
+                    count, Median(first), Median(whole), Median(stall), Median(bare),
+                    Median(whole) / Median(bare));
     }
     return 0;
 }

@@ -187,12 +187,39 @@ std::vector<FolderEntry> ListFolder(const std::string& path)
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        entries.push_back({ std::string(name),
-                            IsFolderEntry(dirFd, *entry) ? EntryKind::Folder : EntryKind::File });
+        FolderEntry& added = entries.emplace_back();
+        added.name = name;
+        added.kind = IsFolderEntry(dirFd, *entry) ? EntryKind::Folder : EntryKind::File;
     }
     if (errno != 0)
         ThrowFromErrno(errno);
     return entries;
+}
+
+void AddFileDetails(const std::string& path, std::vector<FolderEntry>& entries,
+                    const std::function<bool()>& stop)
+{
+    constexpr size_t StopAskedEvery = 1024;
+    DirHandle dir(opendir(path.c_str()));
+    if (!dir)
+        ThrowFromErrno(errno);
+    const int dirFd = dirfd(dir.get());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (stop && i % StopAskedEvery == 0 && stop())
+            return;
+        FolderEntry& entry = entries[i];
+        struct stat st;
+        if (entry.kind != EntryKind::File || fstatat(dirFd, entry.name.c_str(), &st, 0) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        entry.size = std::uintmax_t(st.st_size);
+        entry.time = st.st_mtime;
+    }
+}
+
+bool CanListFolder(const std::string& path)
+{
+    return DirHandle(opendir(path.c_str())) != nullptr;
 }
 
 bool IsFolder(const std::string& path)

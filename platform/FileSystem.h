@@ -54,12 +54,28 @@ std::vector<std::string> ListMatchingFiles(const std::vector<std::string>& patte
 enum class EntryKind { File, Folder };
 struct FolderEntry {
     std::string name;
-    EntryKind kind; // Folder when it is one after following symlinks; anything else is a File
+    EntryKind kind = EntryKind::File; // Folder when it is one after following symlinks;
+                                      // anything else is a File
+    // For a regular file (after following symlinks), once AddFileDetails has been: its size
+    // in bytes and last-write time (seconds since the epoch); empty otherwise.
+    std::optional<std::uintmax_t> size;
+    std::optional<std::time_t> time;
 };
 
-// Every entry of the folder at path but "." and "..", in the file system's order. Throws
-// EInOutError when the folder cannot be read.
+// Every entry of the folder at path but "." and "..", in the file system's order, their sizes
+// and times left empty. Throws EInOutError when the folder cannot be read.
 std::vector<FolderEntry> ListFolder(const std::string& path);
+
+// Fills in the size and time of each File entry of entries (names in the folder at path) that
+// is a regular file; other entries, and their kinds, are left as they are. Stops early, the
+// rest left without, once stop (asked now and then) returns true. Throws EInOutError when the
+// folder cannot be opened.
+void AddFileDetails(const std::string& path, std::vector<FolderEntry>& entries,
+                    const std::function<bool()>& stop = { });
+
+// Whether the folder at path can be opened for reading (it is read by ListFolder, which may
+// still fail).
+bool CanListFolder(const std::string& path);
 
 // Whether path names a folder, after following symlinks.
 bool IsFolder(const std::string& path);

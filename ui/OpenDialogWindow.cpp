@@ -2,8 +2,9 @@
 
 #include "platform/Errors.h"
 #include "platform/NameCase.h"
-#include "ui/DialogEntryItem.h"
+#include "ui/DialogEntryModel.h"
 #include "ui/DialogPlaces.h"
+#include "ui/FolderListing.h"
 #include "ui/Guard.h"
 #include "ui/ShownName.h"
 #include "ui/TypedPath.h"
@@ -19,11 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -102,7 +104,19 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
       m_patterns { OfferedPattern },
       m_order(QLocale::system()),
       m_folderCombo(new QComboBox(this)),
-      m_list(new QTreeWidget(this)),
+      m_list(new QTreeView(this)),
+      m_model(new DialogEntryModel(this, style()->standardIcon(QStyle::SP_DirIcon),
+                                   style()->standardIcon(QStyle::SP_FileIcon))),
+      m_listing(new FolderListing(this,
+                                  [this](const std::string& folder,
+                                         const FolderListing::Entries& entries,
+                                         FolderListing::Stage stage) {
+                                      Guard([&] {
+                                          if (folder == m_folder)
+                                              ShowEntries(entries,
+                                                          stage == FolderListing::Stage::Detailed);
+                                      });
+                                  })),
       m_nameEdit(new QLineEdit(this)),
       m_typeCombo(new QComboBox(this)),
       m_readOnly(new QCheckBox(QStringLiteral("Open as read-only"), this))
@@ -112,21 +126,23 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     m_folderCombo->setObjectName(QStringLiteral("lookInCombo"));
     m_list->setObjectName(QStringLiteral("entryList"));
     // A details view: name, size and date; a click on a header sorts by it, the name (the
-    // folder list's order) at first.
-    m_list->setColumnCount(DialogEntryItem::ColumnCount);
-    m_list->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
-                              QStringLiteral("Date modified") });
+    // folder list's order) at first. A model, so that a row costs no widget of its own; rows
+    // of one height, so that the view never measures them all.
+    m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(true);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(DialogEntryItem::NameColumn, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(DialogEntryItem::SizeColumn,
+    m_list->header()->setSectionResizeMode(DialogEntryModel::NameColumn, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(DialogEntryModel::SizeColumn,
                                            QHeaderView::ResizeToContents);
-    m_list->header()->setSectionResizeMode(DialogEntryItem::DateColumn,
+    m_list->header()->setSectionResizeMode(DialogEntryModel::DateColumn,
                                            QHeaderView::ResizeToContents);
+    // Sized to the rows in sight, not to a thousand rows' texts made for it.
+    m_list->header()->setResizeContentsPrecision(0);
     m_list->setSortingEnabled(true);
-    m_list->sortByColumn(DialogEntryItem::NameColumn, Qt::AscendingOrder);
+    m_list->sortByColumn(DialogEntryModel::NameColumn, Qt::AscendingOrder);
     m_nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     m_typeCombo->setObjectName(QStringLiteral("fileTypeCombo"));
     m_typeCombo->addItem(QStringLiteral("Pellow Bins (*.bin)"));
@@ -179,12 +195,12 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { Guard([this] { Confirm(); }); });
     connect(open, &QPushButton::clicked, this, [this] { Guard([this] { Confirm(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemActivated, this,
-            [this](QTreeWidgetItem* item) { Guard([&] { Activate(item); }); });
+    connect(m_list, &QTreeView::activated, this,
+            [this](const QModelIndex& index) { Guard([&] { Activate(index); }); });
     // Selected, not merely current: the focus entering the list changes nothing.
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         Guard([this] {
-            const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+            const QModelIndexList selected = m_list->selectionModel()->selectedRows();
             if (!selected.isEmpty())
                 Pick(selected.front());
         });
@@ -211,43 +227,38 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     m_nameEdit->setFocus();
 }
 
-// The folder list's order (the same keys, one per name), folders and files alike; FillList
-// puts the folders first.
-std::vector<platform::FolderEntry>
-OpenDialogWindow::SortedEntries(std::vector<platform::FolderEntry> entries)
-{
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (platform::FolderEntry& entry : entries)
-        names.push_back(std::move(entry.name));
-    const std::vector<uint32_t> order = m_order.Order(names);
-    std::vector<platform::FolderEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const uint32_t i : order)
-        sorted.push_back({ std::move(names[i]), entries[i].kind });
-    return sorted;
-}
-
-// Lists folder; when it cannot be read, the dialog stays where it was (at the start: shows it
-// empty).
+// Goes to folder and has it read; when it cannot be opened, the dialog stays where it was (at
+// the start: shows it empty).
 void OpenDialogWindow::ShowFolder(const std::string& folder)
 {
-    std::vector<platform::FolderEntry> entries;
-    try {
-        entries = platform::ListFolder(folder);
-    } catch (const platform::EInOutError&) {
-        if (!m_folder.empty()) {
-            QApplication::beep();
-            return;
-        }
+    if (!platform::CanListFolder(folder) && !m_folder.empty()) {
+        QApplication::beep();
+        return;
     }
     m_folder = folder;
-    m_entries = SortedEntries(std::move(entries));
+    m_entries = std::make_shared<const std::vector<platform::FolderEntry>>();
     FillFolderCombo();
     FillList();
     // A folder's name picked in the list meant that folder, not one inside it.
     if (m_nameIsFolder)
         SetName({ });
+    // The busy cursor over the whole dialog, which stays usable (BusyCursor, not WaitCursor).
+    setCursor(Qt::BusyCursor);
+    m_listing->Start(folder, QLocale::system());
+}
+
+void OpenDialogWindow::ShowEntries(
+        const std::shared_ptr<const std::vector<platform::FolderEntry>>& entries, bool detailed)
+{
+    const bool sameEntries = m_entries->size() == entries->size() && !m_entries->empty();
+    m_entries = entries;
+    // The details come for the names listed already: the rows stay, selection and all.
+    if (detailed && sameEntries)
+        m_model->SetDetails(m_entries);
+    else
+        FillList();
+    if (detailed)
+        unsetCursor();
 }
 
 void OpenDialogWindow::GoUp()
@@ -288,11 +299,12 @@ bool OpenDialogWindow::eventFilter(QObject* watched, QEvent* event)
     // The list leaves the selection alone when Home or End lands on the current entry (the
     // first one, made current when the focus came in): select it all the same.
     if (watched == m_list && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
-        && m_list->topLevelItemCount() > 0) {
-        m_list->setCurrentItem(m_list->topLevelItem(key->key() == Qt::Key_Home
-                                                            ? 0
-                                                            : m_list->topLevelItemCount() - 1),
-                               0, QItemSelectionModel::ClearAndSelect);
+        && m_model->rowCount() > 0) {
+        const int row = key->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1;
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                                  QItemSelectionModel::ClearAndSelect
+                                                          | QItemSelectionModel::Rows);
+        m_list->scrollTo(m_model->index(row, 0));
         handled = true;
     }
     if (watched == m_nameEdit && key->key() == Qt::Key_Tab)
@@ -322,15 +334,17 @@ bool OpenDialogWindow::Complete()
     const std::string folder =
             typedFolder.empty() ? m_folder
                                 : WithoutTrailingSeparator(Resolve(ExpandHome(typedFolder, home)));
+    // Another folder, or the one shown while it is still read: read here, names only.
+    const bool readHere = folder != m_folder || m_listing->Busy();
     std::vector<platform::FolderEntry> read;
-    if (folder != m_folder) {
+    if (readHere) {
         try {
-            read = SortedEntries(platform::ListFolder(folder));
+            read = InNameOrder(platform::ListFolder(folder), m_order);
         } catch (const platform::EInOutError&) {
             return false;
         }
     }
-    const std::vector<platform::FolderEntry>& entries = folder == m_folder ? m_entries : read;
+    const std::vector<platform::FolderEntry>& entries = readHere ? read : *m_entries;
 
     const QString prefixShown = ShownName(prefix);
     const bool showHidden = m_showHidden || (!prefix.empty() && IsHidden(prefix));
@@ -415,28 +429,14 @@ void OpenDialogWindow::FillFolderCombo()
 // header asks for (at first the folder list's).
 void OpenDialogWindow::FillList()
 {
-    m_list->clear();
-    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    QList<QTreeWidgetItem*> items;
-    const auto add = [&](const std::string& name, platform::EntryKind kind, int rank) {
-        const bool file = kind == platform::EntryKind::File;
-        const std::string path = m_folder + platform::PathSeparator + name;
-        auto* item = new DialogEntryItem(name, kind, rank,
-                                         file ? platform::FileSize(path) : std::nullopt,
-                                         file ? platform::LastWriteTime(path) : std::nullopt);
-        item->setIcon(DialogEntryItem::NameColumn, file ? fileIcon : folderIcon);
-        items.append(item);
-    };
+    std::vector<int32_t> rows;
+    rows.reserve(m_entries->size() + 1);
     if (m_folder != "/")
-        add(ParentName, platform::EntryKind::Folder, -1);
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (Listed(m_entries[i], m_showHidden))
-            add(m_entries[i].name, m_entries[i].kind, static_cast<int>(i));
-    // Sorted once, after all rows are in.
-    m_list->setSortingEnabled(false);
-    m_list->addTopLevelItems(items);
-    m_list->setSortingEnabled(true);
+        rows.push_back(DialogEntryModel::ParentRow);
+    for (size_t i = 0; i < m_entries->size(); ++i)
+        if (Listed((*m_entries)[i], m_showHidden))
+            rows.push_back(static_cast<int32_t>(i));
+    m_model->SetEntries(m_entries, std::move(rows));
 }
 
 void OpenDialogWindow::SetName(const std::string& name)
@@ -465,7 +465,7 @@ std::string OpenDialogWindow::NameBytes() const
     if (!m_nameShown.isEmpty() && text.startsWith(m_nameShown))
         return m_name + text.mid(m_nameShown.size()).toStdString();
     const std::string* lookalike = nullptr;
-    for (const platform::FolderEntry& entry : m_entries) {
+    for (const platform::FolderEntry& entry : *m_entries) {
         if (ShownName(entry.name) != text)
             continue;
         if (lookalike)
@@ -479,7 +479,7 @@ void OpenDialogWindow::Confirm()
 {
     const std::string name = ExpandHome(NameBytes(), HomeFolder());
     if (name.empty()) {
-        Activate(m_list->currentItem());
+        Activate(m_list->currentIndex());
         return;
     }
     const std::string typedFolder = platform::ExtractFilePath(name);
@@ -504,13 +504,14 @@ void OpenDialogWindow::Confirm()
 }
 
 // Double-click or Enter on an entry: a folder is entered, a file chosen.
-void OpenDialogWindow::Activate(QTreeWidgetItem* treeItem)
+void OpenDialogWindow::Activate(const QModelIndex& index)
 {
-    const auto* item = static_cast<DialogEntryItem*>(treeItem);
-    if (!item)
+    if (!index.isValid())
         return;
-    const std::string name = item->Name();
-    if (item->Kind() == platform::EntryKind::Folder) {
+    // A copy: entering a folder replaces the rows.
+    const platform::FolderEntry entry = m_model->At(index.row());
+    const std::string& name = entry.name;
+    if (entry.kind == platform::EntryKind::Folder) {
         ShowFolder(name == ParentName ? ParentFolder(m_folder)
                                       : platform::FullPathName(m_folder + '/' + name));
         return;
@@ -521,11 +522,11 @@ void OpenDialogWindow::Activate(QTreeWidgetItem* treeItem)
 
 // The entry selected in the list becomes the name, a folder's (".." too) as well as a file's,
 // so that the name field always says what Open would take.
-void OpenDialogWindow::Pick(QTreeWidgetItem* treeItem)
+void OpenDialogWindow::Pick(const QModelIndex& index)
 {
-    const auto* item = static_cast<DialogEntryItem*>(treeItem);
-    SetName(item->Name());
-    m_nameIsFolder = item->Kind() == platform::EntryKind::Folder;
+    const platform::FolderEntry& entry = m_model->At(index.row());
+    SetName(entry.name);
+    m_nameIsFolder = entry.kind == platform::EntryKind::Folder;
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ class QCheckBox;
 class QComboBox;
 class QCompleter;
 class QLineEdit;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace ui {
+
+class DialogEntryModel;
+class FolderListing;
 
 // The window of the open dialog. It reads folders through the file-system layer, so every name
 // is listed and comes back in its own bytes, and it keeps no state beyond its own life: no
@@ -26,6 +30,10 @@ namespace ui {
 // taken as it is; "~" and "$HOME" stand for the home folder) and returned, whether or not it
 // exists; the name of a folder enters it; a name with "*" or "?" filters the list instead.
 // Hidden names are left out until Ctrl+H.
+//
+// A folder is read on a worker thread (FolderListing): the dialog stays usable meanwhile and
+// shows the busy cursor until the list is there. The "Look in" box shows the folder at once;
+// a folder left before its list came never shows it.
 class OpenDialogWindow : public QDialog {
 public:
     // fileName: a full path (bytes) or empty; the dialog opens in its folder (the nearest one
@@ -40,8 +48,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::vector<platform::FolderEntry> SortedEntries(std::vector<platform::FolderEntry> entries);
     void ShowFolder(const std::string& folder);
+    // What the worker read of m_folder.
+    void ShowEntries(const std::shared_ptr<const std::vector<platform::FolderEntry>>& entries,
+                     bool detailed);
     void GoUp();
     void FillFolderCombo();
     void FillList();
@@ -57,11 +67,14 @@ private:
     void SetTypedName(const std::string& name);
     std::string NameBytes() const;
     void Confirm();
-    void Activate(QTreeWidgetItem* item);
-    void Pick(QTreeWidgetItem* item);
+    void Activate(const QModelIndex& index);
+    void Pick(const QModelIndex& index);
 
     std::string m_folder; // full path, no trailing separator but at the root
-    std::vector<platform::FolderEntry> m_entries;
+    // m_folder's entries in the folder list's order (shared with the list's model); empty
+    // until the worker has read them.
+    std::shared_ptr<const std::vector<platform::FolderEntry>> m_entries =
+            std::make_shared<const std::vector<platform::FolderEntry>>();
     std::vector<std::string> m_patterns;
     navigation::NameOrder m_order; // the folder list's, in the user's locale
     // The bytes that the name field stands for while it shows what it was last set to.
@@ -74,7 +87,9 @@ private:
     std::string m_chosen;
 
     QComboBox* m_folderCombo;
-    QTreeWidget* m_list;
+    QTreeView* m_list;
+    DialogEntryModel* m_model;
+    FolderListing* m_listing;
     QLineEdit* m_nameEdit;
     QComboBox* m_typeCombo;
     QCheckBox* m_readOnly;

@@ -16,12 +16,16 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QHeaderView>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -43,27 +47,43 @@ QLineEdit* NameEdit(QWidget* dialog)
     return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
 }
 
-QTreeWidget* Entries(QWidget* dialog)
+QTreeView* Entries(QWidget* dialog)
 {
-    return dialog->findChild<QTreeWidget*>(QStringLiteral("entryList"));
+    return dialog->findChild<QTreeView*>(QStringLiteral("entryList"));
 }
 
-// What the list shows in a column (the names at first), row by row.
+// Waits until the dialog has read its folder (its busy cursor gone); false when it never does.
+bool WaitListed(QWidget* dialog)
+{
+    return QTest::qWaitFor([dialog] { return dialog->cursor().shape() != Qt::BusyCursor; },
+                           30000);
+}
+
+// What the list shows in a column (the names at first), row by row, once the folder is read.
 QStringList Listed(QWidget* dialog, int column = 0)
 {
+    if (!WaitListed(dialog))
+        return { QStringLiteral("(still reading the folder)") };
     QStringList names;
-    if (QTreeWidget* list = Entries(dialog))
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            names << list->topLevelItem(i)->text(column);
+    QTreeView* list = Entries(dialog);
+    if (!list || !list->model())
+        return names;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, column).data().toString();
     return names;
 }
 
-QTreeWidgetItem* ListedItem(QWidget* dialog, const QString& text)
+// The row of the list that shows text as its name; invalid unless exactly one does.
+QModelIndex ListedItem(QWidget* dialog, const QString& text)
 {
-    QTreeWidget* list = Entries(dialog);
-    const QList<QTreeWidgetItem*> found =
-        list ? list->findItems(text, Qt::MatchExactly, 0) : QList<QTreeWidgetItem*> { };
-    return found.size() == 1 ? found.first() : nullptr;
+    QTreeView* list = Entries(dialog);
+    if (!list || !list->model() || !WaitListed(dialog))
+        return { };
+    const QModelIndexList found = list->model()->match(list->model()->index(0, 0),
+                                                       Qt::DisplayRole, text, 2,
+                                                       Qt::MatchExactly);
+    return found.size() == 1 ? found.first() : QModelIndex();
 }
 
 // One user step in the dialog: "type:TEXT" (then Enter), "text:TEXT" (no Enter), "enter"
@@ -78,6 +98,9 @@ void Step(QWidget* dialog, const QString& step)
     } else if (step.startsWith(QLatin1String("text:"))) {
         testsupport::TypeIntoOpenDialog(dialog, arg, testsupport::ThenEnter::No);
     } else if (step.startsWith(QLatin1String("key:"))) {
+        // Keys in the list are meant for the entries a user sees there.
+        if (step.endsWith(QLatin1String("@entryList")))
+            QVERIFY(WaitListed(dialog));
         testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1),
                                        QKeySequence(arg.section(QLatin1Char('@'), 0, 0)));
     } else if (step.startsWith(QLatin1String("popup:"))) {
@@ -88,11 +111,11 @@ void Step(QWidget* dialog, const QString& step)
         QVERIFY(NameEdit(dialog));
         QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
     } else {
-        QTreeWidgetItem* item = ListedItem(dialog, arg);
-        QVERIFY2(item, qPrintable(QStringLiteral("not listed once: ") + arg));
-        QTreeWidget* list = Entries(dialog);
-        list->scrollToItem(item);
-        const QPoint at = list->visualItemRect(item).center();
+        const QModelIndex item = ListedItem(dialog, arg);
+        QVERIFY2(item.isValid(), qPrintable(QStringLiteral("not listed once: ") + arg));
+        QTreeView* list = Entries(dialog);
+        list->scrollTo(item);
+        const QPoint at = list->visualRect(item).center();
         // A double click is a click and then the double-click event, as the window system
         // sends it.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, { }, at);
@@ -137,6 +160,32 @@ private:
     std::string m_dir; // canonical path of the test's folder
 
     std::string Path(const std::string& name) const { return m_dir + '/' + name; }
+
+    // A folder of BigCount empty clips, c000000.bin on, alone in a folder of its own; made once
+    // for the whole run.
+    static constexpr int BigCount = 100000;
+    std::unique_ptr<QTemporaryDir> m_bigRoot;
+    std::string BigFolder()
+    {
+        if (!m_bigRoot) {
+            m_bigRoot = std::make_unique<QTemporaryDir>();
+            const std::string folder =
+                    fs::canonical(m_bigRoot->path().toStdString()).string() + "/big";
+            fs::create_directory(folder);
+            for (int i = 0; i < BigCount; ++i) {
+                const int fd = open(BigName(folder, i).c_str(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0)
+                    close(fd);
+            }
+        }
+        return fs::canonical(m_bigRoot->path().toStdString()).string() + "/big";
+    }
+    static std::string BigName(const std::string& folder, int i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/c%06d.bin", i);
+        return folder + name;
+    }
 
     // Runs the test function's row tag in a child process under locale, generated into a
     // folder of the test's own (the machine need not have it); skips where it cannot be made.
@@ -215,6 +264,13 @@ private Q_SLOTS:
             QVERIFY(fs::create_directory(Path(name)));
         QVERIFY(MakeFile(Path("\xe9" "dir/clip.bin")));
         QVERIFY(MakeFile(Path("sub/in.bin")));
+    }
+
+    void cleanupTestCase()
+    {
+        // Listings still running hold nothing of the folder's, but end them before it goes.
+        QThreadPool::globalInstance()->waitForDone(30000);
+        m_bigRoot.reset();
     }
 
     void cleanup()
@@ -769,6 +825,7 @@ private Q_SLOTS:
         Run(dialog, [&](QWidget* modal) {
             QHeaderView* header = Entries(modal) ? Entries(modal)->header() : nullptr;
             QVERIFY(header);
+            QVERIFY(WaitListed(modal));
             for (const int section : clicks)
                 QTest::mouseClick(header->viewport(), Qt::LeftButton, { },
                                   QPoint(header->sectionViewportPosition(section)
@@ -788,6 +845,98 @@ private Q_SLOTS:
         // Different sizes and times show differently.
         QCOMPARE(QSet<QString>(sizes.begin() + 3, sizes.end()).size(), 3);
         QCOMPARE(QSet<QString>(dates.begin() + 3, dates.end()).size(), 3);
+    }
+
+    // A folder of 100,000 clips is read and sorted off the UI thread: the dialog handles events
+    // all the while (no stall of a second), shows the busy cursor until the list is there, and
+    // then lists every name in order.
+    void bigFolderStaysResponsive_data()
+    {
+        QTest::addColumn<bool>("typed"); // the folder typed in the name field, else opened in it
+        QTest::newRow("opened in it") << false;
+        QTest::newRow("typed") << true;
+    }
+    void bigFolderStaysResponsive()
+    {
+        QFETCH(bool, typed);
+        const std::string big = BigFolder();
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = typed ? Path("a.bin") : BigName(big, 0);
+
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        bool measuring = !typed;
+        bool seenBusy = false;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (measuring)
+                longestStall = std::max(longestStall, now - lastTick);
+            lastTick = now;
+            if (QWidget* modal = QApplication::activeModalWidget())
+                seenBusy = seenBusy || modal->cursor().shape() == Qt::BusyCursor;
+        });
+        clock.start();
+        ticks.start();
+        QStringList listed;
+        Run(dialog, [&](QWidget* modal) {
+            if (typed) {
+                QVERIFY(WaitListed(modal));
+                lastTick = clock.elapsed();
+                measuring = true;
+                Step(modal, QStringLiteral("type:") + QString::fromStdString(big));
+                QCOMPARE(modal->cursor().shape(), Qt::BusyCursor);
+            }
+            listed = Listed(modal);
+            measuring = false;
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QVERIFY2(longestStall < 1000,
+                 qPrintable(QStringLiteral("the UI thread stalled %1 ms").arg(longestStall)));
+        QVERIFY(seenBusy);
+        QCOMPARE(listed.size(), BigCount + 1);
+        QCOMPARE(listed.mid(0, 3), QStringList({ "..", "c000000.bin", "c000001.bin" }));
+        QCOMPARE(listed.last(), QStringLiteral("c099999.bin"));
+    }
+
+    // A folder left before its list came never shows, not even once its reading has ended:
+    // the list is the folder the user went to.
+    void leftFolderNeverShows_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a folder typed") << QStringList { "type:<dir>/sub" }
+                                        << QStringList { "..", "in.bin" };
+        QTest::newRow("Alt+Up") << QStringList { "key:Alt+Up@fileNameEdit" }
+                                << QStringList { "..", "big" };
+        QTest::newRow("a folder typed, then Alt+Up")
+            << QStringList { "type:<dir>/sub", "key:Alt+Up@fileNameEdit" }
+            << QStringList { "..", "gone", "sub", "\uFFFD" "dir", "a.bin", "B.BIN",
+                             "bad\uFFFD.bin" };
+    }
+    void leftFolderNeverShows()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = BigName(BigFolder(), 0);
+        QStringList listed;
+        QStringList listedLater;
+        Run(dialog, [&](QWidget* modal) {
+            for (const QString& step : steps)
+                Step(modal, QString(step).replace(QLatin1String("<dir>"),
+                                                  QString::fromStdString(m_dir)));
+            listed = Listed(modal);
+            // Every reading started has ended, and what it sent has arrived.
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+            QTest::qWait(100);
+            listedLater = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(listed, shown);
+        QCOMPARE(listedLater, shown);
     }
 
     // The dialog's own look: title, the one offered filter, the read-only check box.

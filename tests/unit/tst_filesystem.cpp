@@ -9,6 +9,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -247,28 +251,71 @@ private Q_SLOTS:
         QCOMPARE(platform::IsRegularFile(path), present);
     }
 
-    // Every name of a folder, as bytes, with what it is once symlinks are followed; an
-    // unreadable folder is an error.
+    // Every name of a folder, as bytes, with what it is once symlinks are followed, and once
+    // asked for, each regular file's size and time (a link's, its target's); an unreadable
+    // folder is an error.
+    void listFolder_data()
+    {
+        QTest::addColumn<bool>("detailed");
+        QTest::newRow("kinds") << false;
+        QTest::newRow("kinds, sizes and times") << true;
+    }
     void listFolder()
     {
+        QFETCH(bool, detailed);
         QVERIFY(MakeFile(m_dir + "/bad\xff.bin"));
         QVERIFY(MakeFile(m_dir + "/.hidden"));
+        {
+            std::ofstream five(m_dir + "/five", std::ios::binary);
+            five << "12345";
+        }
+        for (const char* name : { "/bad\xff.bin", "/.hidden", "/five" }) {
+            const std::time_t time = name[1] == 'f' ? 1500000000 : 1400000000;
+            const timespec times[2] = { { time, 0 }, { time, 0 } };
+            QVERIFY(utimensat(AT_FDCWD, (m_dir + name).c_str(), times, 0) == 0);
+        }
         QVERIFY(mkdir((m_dir + "/\xe9" "dir").c_str(), 0755) == 0);
         QVERIFY(symlink("\xe9" "dir", (m_dir + "/to a folder").c_str()) == 0);
+        QVERIFY(symlink("five", (m_dir + "/to five").c_str()) == 0);
         QVERIFY(symlink("nowhere", (m_dir + "/dangling").c_str()) == 0);
-        std::vector<std::pair<std::string, platform::EntryKind>> listed;
-        for (const platform::FolderEntry& entry : platform::ListFolder(m_dir))
-            listed.emplace_back(entry.name, entry.kind);
+        QVERIFY(mkfifo((m_dir + "/fifo").c_str(), 0644) == 0);
+        using Row = std::tuple<std::string, platform::EntryKind, std::optional<std::uintmax_t>,
+                               std::optional<std::time_t>>;
+        std::vector<Row> listed;
+        std::vector<platform::FolderEntry> entries = platform::ListFolder(m_dir);
+        if (detailed)
+            platform::AddFileDetails(m_dir, entries);
+        for (const platform::FolderEntry& entry : entries)
+            listed.emplace_back(entry.name, entry.kind, entry.size, entry.time);
         std::sort(listed.begin(), listed.end());
         using enum platform::EntryKind;
-        const std::vector<std::pair<std::string, platform::EntryKind>> expected {
-            { ".hidden", File }, { "bad\xff.bin", File }, { "dangling", File },
-            { "to a folder", Folder }, { "\xe9" "dir", Folder },
+        const auto sized = [detailed](std::uintmax_t size) {
+            return detailed ? std::optional(size) : std::nullopt;
         };
-        QVERIFY(listed == expected);
+        const auto timed = [detailed](std::time_t time) {
+            return detailed ? std::optional(time) : std::nullopt;
+        };
+        const std::vector<Row> expected {
+            { ".hidden", File, sized(0), timed(1400000000) },
+            { "bad\xff.bin", File, sized(0), timed(1400000000) },
+            { "dangling", File, std::nullopt, std::nullopt },
+            { "fifo", File, std::nullopt, std::nullopt },
+            { "five", File, sized(5), timed(1500000000) },
+            { "to a folder", Folder, std::nullopt, std::nullopt },
+            { "to five", File, sized(5), timed(1500000000) },
+            { "\xe9" "dir", Folder, std::nullopt, std::nullopt },
+        };
+        QCOMPARE(listed.size(), expected.size());
+        for (size_t i = 0; i < listed.size(); ++i)
+            QVERIFY2(listed[i] == expected[i], std::get<0>(expected[i]).c_str());
         QVERIFY(platform::IsFolder(m_dir + "/to a folder"));
         QVERIFY(!platform::IsFolder(m_dir + "/bad\xff.bin"));
         QVERIFY_THROWS_EXCEPTION(platform::EInOutError, platform::ListFolder(m_dir + "/nowhere"));
+        QVERIFY_THROWS_EXCEPTION(platform::EInOutError,
+                                 platform::AddFileDetails(m_dir + "/nowhere", entries));
+        QVERIFY(platform::CanListFolder(m_dir));
+        QVERIFY(!platform::CanListFolder(m_dir + "/nowhere"));
+        QVERIFY(!platform::CanListFolder(m_dir + "/five"));
     }
 
     void wildcard_data()

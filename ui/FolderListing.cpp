@@ -1,0 +1,126 @@
+#include "ui/FolderListing.h"
+
+#include "platform/Errors.h"
+
+#include <QThreadPool>
+
+#include <atomic>
+#include <mutex>
+
+namespace ui {
+
+// What the UI thread and one worker share. The worker posts its result to receiver only while
+// holding mutex, and the UI thread clears receiver under the same mutex before it lets go of
+// the request, so a result is never posted to a listing that is gone; one posted before is
+// removed with the listing's other posted events when it goes.
+struct FolderListing::Request {
+    std::mutex mutex;
+    FolderListing* receiver;
+    std::atomic<bool> dropped { false };
+
+    explicit Request(FolderListing* owner) : receiver(owner) { }
+};
+
+std::vector<platform::FolderEntry> InNameOrder(std::vector<platform::FolderEntry> entries,
+                                               navigation::NameOrder& order)
+{
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (platform::FolderEntry& entry : entries)
+        names.push_back(std::move(entry.name));
+    const std::vector<uint32_t> indices = order.Order(names);
+    std::vector<platform::FolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const uint32_t i : indices) {
+        platform::FolderEntry& entry = entries[i];
+        entry.name = std::move(names[i]);
+        sorted.push_back(std::move(entry));
+    }
+    return sorted;
+}
+
+FolderListing::FolderListing(QObject* parent, Done done) : QObject(parent), m_done(std::move(done))
+{
+}
+
+FolderListing::~FolderListing()
+{
+    Drop();
+}
+
+void FolderListing::Drop()
+{
+    const std::shared_ptr<Request> request = std::move(m_current);
+    if (!request)
+        return;
+    const std::lock_guard lock(request->mutex);
+    request->receiver = nullptr;
+    request->dropped = true;
+}
+
+void FolderListing::Start(const std::string& folder, const QLocale& locale)
+{
+    Drop();
+    auto request = std::make_shared<Request>(this);
+    m_current = request;
+    QThreadPool::globalInstance()->start([request, folder, locale] {
+        // Nothing may leave a pool thread: a folder that cannot be read (or too little memory)
+        // lists empty.
+        try {
+            Read(request, folder, locale);
+        } catch (...) {
+            Post(request, folder, std::make_shared<std::vector<platform::FolderEntry>>(),
+                 Stage::Detailed);
+        }
+    });
+}
+
+void FolderListing::Read(const std::shared_ptr<Request>& request, const std::string& folder,
+                         const QLocale& locale)
+{
+    std::vector<platform::FolderEntry> entries = platform::ListFolder(folder);
+    if (request->dropped)
+        return;
+    navigation::NameOrder order(locale);
+    const Entries named =
+            std::make_shared<const std::vector<platform::FolderEntry>>(
+                    InNameOrder(std::move(entries), order));
+    Post(request, folder, named, Stage::Named);
+    // The names are the UI thread's now: the details go into a copy.
+    entries = *named;
+    try {
+        platform::AddFileDetails(folder, entries, [&] { return request->dropped.load(); });
+    } catch (const platform::EInOutError&) {
+        // The folder went meanwhile: its names stay, without sizes and times.
+    }
+    if (request->dropped)
+        return;
+    Post(request, folder, std::make_shared<std::vector<platform::FolderEntry>>(std::move(entries)),
+         Stage::Detailed);
+}
+
+void FolderListing::Post(const std::shared_ptr<Request>& request, const std::string& folder,
+                         const Entries& entries, Stage stage)
+{
+    const std::lock_guard lock(request->mutex);
+    if (FolderListing* receiver = request->receiver)
+        QMetaObject::invokeMethod(
+                receiver,
+                [receiver, request, folder, entries, stage] {
+                    receiver->Deliver(request, folder, entries, stage);
+                },
+                Qt::QueuedConnection);
+}
+
+void FolderListing::Deliver(const std::shared_ptr<Request>& request, const std::string& folder,
+                            const Entries& entries, Stage stage)
+{
+    // Dropped after the worker posted this: a newer request is running or done.
+    if (request != m_current)
+        return;
+    if (stage == Stage::Detailed)
+        m_current.reset();
+    m_done(folder, entries, stage);
+}
+
+} // namespace ui

@@ -16,6 +16,7 @@
 #include <QtCore/QDebug>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -129,14 +130,31 @@ GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
 
 void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
 
-GstBusSyncReply WakeOnMessage(GstBus*, GstMessage* message, gpointer wake)
+// The bus's sync handler runs before the message is queued: a caller it wakes may find the
+// bus still empty for a moment. It counts the messages it announced, and the caller waits for
+// those (QueueingBound at most) instead of taking an empty bus for no news.
+struct BusNews {
+    explicit BusNews(SharedWake wakeOnNews) : wake(std::move(wakeOnNews)) { }
+    const SharedWake wake;
+    std::atomic<int> announced { 0 };
+};
+using SharedNews = std::shared_ptr<BusNews>;
+
+constexpr GstClockTime QueueingBound = 10 * GST_MSECOND;
+
+void DeleteNews(gpointer news) { delete static_cast<SharedNews*>(news); }
+
+GstBusSyncReply WakeOnMessage(GstBus*, GstMessage* message, gpointer data)
 {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_ELEMENT:
-        (*static_cast<SharedWake*>(wake))->Wake();
+    case GST_MESSAGE_ELEMENT: {
+        BusNews& news = **static_cast<SharedNews*>(data);
+        ++news.announced;
+        news.wake->Wake();
         break;
+    }
     default:
         break;
     }
@@ -182,6 +200,7 @@ private:
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     const SharedWake m_wake = std::make_shared<LoopWake>();
+    const SharedNews m_busNews = std::make_shared<BusNews>(m_wake);
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
@@ -302,7 +321,7 @@ GstMediaStream::GstMediaStream(SoundStream sound)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
     // Left in place to the end: the bus may outlive this object, and its data with it.
-    gst_bus_set_sync_handler(m_bus.get(), WakeOnMessage, new SharedWake(m_wake), DeleteWake);
+    gst_bus_set_sync_handler(m_bus.get(), WakeOnMessage, new SharedNews(m_busNews), DeleteNews);
 }
 
 GstMediaStream::~GstMediaStream()
@@ -498,7 +517,15 @@ bool GstMediaStream::PrerollDone()
 {
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
                                                     | GST_MESSAGE_ELEMENT);
-    while (gst::MessagePtr message { gst_bus_pop_filtered(m_bus.get(), wanted) }) {
+    std::atomic<int>& announced = m_busNews->announced;
+    for (;;) {
+        gst::MessagePtr message(
+            gst_bus_timed_pop_filtered(m_bus.get(), announced > 0 ? QueueingBound : 0, wanted));
+        if (!message) {
+            announced = 0; // taken before it was counted
+            break;
+        }
+        for (int count = announced; count > 0 && !announced.compare_exchange_weak(count, count - 1);) { }
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ERROR:
             OpenError(message.get());

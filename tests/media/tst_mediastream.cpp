@@ -313,6 +313,7 @@ private Q_SLOTS:
     void everyFrameToTheLast();
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
+    void droppedSoundLeavesNothingAlive();
     void hungSoundServerHoldsNoCall();
     void releasedElementIsGoneOnceWaitedFor();
 };
@@ -865,6 +866,64 @@ void TestMediaStream::soundThatCannotBeDecodedIsDropped()
     stream->Stop();
     const QString fault = NumberingFault(numbers, Frames);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The leaks tracer of the process (the leak check runs every media test under it), or null.
+gst::ObjectPtr<GstTracer> LeaksTracer()
+{
+    GList* tracers = gst_tracing_get_active_tracers();
+    gst::ObjectPtr<GstTracer> found;
+    for (GList* item = tracers; item && !found; item = item->next) {
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(item->data), "GstLeaksTracer") == 0)
+            found = gst::AddRef(GST_TRACER(item->data));
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return found;
+}
+
+// The names of the types of the objects alive now, as the leaks tracer counts them.
+QStringList LiveObjectTypes(GstTracer* tracer)
+{
+    GstStructure* info = nullptr;
+    g_signal_emit_by_name(tracer, "get-live-objects", &info);
+    QStringList types;
+    if (!info)
+        return types;
+    const GValue* list = gst_structure_get_value(info, "live-objects-list");
+    for (guint index = 0; list && index < gst_value_list_get_size(list); ++index) {
+        const GstStructure* alive = gst_value_get_structure(gst_value_list_get_value(list, index));
+        if (const GValue* object = gst_structure_get_value(alive, "object"))
+            types.append(QString::fromLatin1(g_type_name(G_VALUE_TYPE(object))));
+    }
+    gst_structure_free(info);
+    return types;
+}
+
+// A clip whose sound fails while it opens, opened again and again: once every stream has gone
+// down, nothing of its pipelines is left, in whatever order the failing sound branch and the
+// first pipeline's going down met. (playbin's output stage kept the stream synchronizer's pads
+// and the sound output alive when it went down before it had set them up, or after the sound
+// output had failed on a stream that never had a format.)
+void TestMediaStream::droppedSoundLeavesNothingAlive()
+{
+    const gst::ObjectPtr<GstTracer> tracer = LeaksTracer();
+    if (!tracer)
+        QSKIP("needs GStreamer's leaks tracer (GST_TRACERS=leaks, as the leak check runs it)");
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("dropsound.bin")),
+                                      { "--length", "2", "--container", "ts-aac-as-mpa" });
+    QVERIFY(!clip.isEmpty());
+    for (int round = 0; round < 8; ++round) {
+        auto stream = OpenClip(clip, Sound::On);
+        QVERIFY(stream);
+        stream->Run();
+        QVERIFY(NextFrame(*stream));
+        stream->Stop();
+    }
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+    const QStringList types = LiveObjectTypes(tracer.get());
+    for (const char* type : { "GstPlayBin", "GstStreamSyncPad", "GstAutoAudioSink", "GstPulseSink" })
+        QVERIFY2(!types.contains(QLatin1String(type)),
+                 qPrintable(QStringLiteral("%1 %2 alive").arg(types.count(QLatin1String(type))).arg(type)));
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

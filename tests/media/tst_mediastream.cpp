@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -881,23 +882,43 @@ gst::ObjectPtr<GstTracer> LeaksTracer()
     return found;
 }
 
-// The names of the types of the objects alive now, as the leaks tracer counts them.
-QStringList LiveObjectTypes(GstTracer* tracer)
-{
-    GstStructure* info = nullptr;
-    g_signal_emit_by_name(tracer, "get-live-objects", &info);
-    QStringList types;
-    if (!info)
-        return types;
-    const GValue* list = gst_structure_get_value(info, "live-objects-list");
-    for (guint index = 0; list && index < gst_value_list_get_size(list); ++index) {
-        const GstStructure* alive = gst_value_get_structure(gst_value_list_get_value(list, index));
-        if (const GValue* object = gst_structure_get_value(alive, "object"))
-            types.append(QString::fromLatin1(g_type_name(G_VALUE_TYPE(object))));
+// The leaks tracer's count of the objects made and not gone again, by type name, while it is
+// alive. It names the objects without holding them (its list of live objects in GStreamer 1.22
+// hands out references it never took).
+class ObjectsMadeAndKept {
+public:
+    explicit ObjectsMadeAndKept(GstTracer* tracer) : m_tracer(tracer)
+    {
+        g_signal_emit_by_name(m_tracer, "activity-start-tracking");
     }
-    gst_structure_free(info);
-    return types;
-}
+    ~ObjectsMadeAndKept() { g_signal_emit_by_name(m_tracer, "activity-stop-tracking"); }
+    ObjectsMadeAndKept(const ObjectsMadeAndKept&) = delete;
+    ObjectsMadeAndKept& operator=(const ObjectsMadeAndKept&) = delete;
+
+    QMap<QString, int> Count() const
+    {
+        GstStructure* checkpoint = nullptr;
+        g_signal_emit_by_name(m_tracer, "activity-get-checkpoint", &checkpoint);
+        QMap<QString, int> kept;
+        if (!checkpoint)
+            return kept;
+        const auto add = [&](const char* field, int step) {
+            const GValue* list = gst_structure_get_value(checkpoint, field);
+            for (guint index = 0; list && index < gst_value_list_get_size(list); ++index) {
+                const GstStructure* object
+                    = gst_value_get_structure(gst_value_list_get_value(list, index));
+                kept[QString::fromLatin1(gst_structure_get_string(object, "type-name"))] += step;
+            }
+        };
+        add("objects-created-list", 1);
+        add("objects-removed-list", -1);
+        gst_structure_free(checkpoint);
+        return kept;
+    }
+
+private:
+    GstTracer* m_tracer;
+};
 
 // A clip whose sound fails while it opens, opened again and again: once every stream has gone
 // down, nothing of its pipelines is left, in whatever order the failing sound branch and the
@@ -912,6 +933,8 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
     const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("dropsound.bin")),
                                       { "--length", "2", "--container", "ts-aac-as-mpa" });
     QVERIFY(!clip.isEmpty());
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND)); // the streams before this one are gone
+    const ObjectsMadeAndKept kept(tracer.get());
     for (int round = 0; round < 8; ++round) {
         auto stream = OpenClip(clip, Sound::On);
         QVERIFY(stream);
@@ -920,10 +943,10 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
         stream->Stop();
     }
     QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
-    const QStringList types = LiveObjectTypes(tracer.get());
+    const QMap<QString, int> count = kept.Count();
     for (const char* type : { "GstPlayBin", "GstStreamSyncPad", "GstAutoAudioSink", "GstPulseSink" })
-        QVERIFY2(!types.contains(QLatin1String(type)),
-                 qPrintable(QStringLiteral("%1 %2 alive").arg(types.count(QLatin1String(type))).arg(type)));
+        QVERIFY2(count.value(QLatin1String(type)) == 0,
+                 qPrintable(QStringLiteral("%1 %2 alive").arg(count.value(QLatin1String(type))).arg(type)));
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

@@ -27,6 +27,7 @@ namespace {
 // playbin's GstPlayFlags (the enum is not in a public header).
 constexpr guint PlayVideo = 0x1;
 constexpr guint PlayAudio = 0x2;
+constexpr guint PlayNativeAudio = 0x20;
 constexpr guint PlayNativeVideo = 0x40; // our own converter in the video sink, no second one
 
 // Bounds on every wait, so that a wedged pipeline cannot freeze the window for good. The
@@ -43,8 +44,8 @@ constexpr GstClockTime StopBound = 250 * GST_MSECOND;
 // A preroll with sound that has not ended after this long is taken to hang on the sound
 // server (a new stream prerolls within a second, ~2 s with a slow server).
 constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
-// How long a cancelled open's pipeline may go on prerolling in the background before it is
-// taken down all the same.
+// How long a pipeline that goes down while it opens may go on setting up its outputs in the
+// background before it is taken down all the same.
 constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 // A frame later than this is dropped (and the decoder told to skip), so after a stall the
 // picture catches up with the clock instead of arriving in a burst.
@@ -74,18 +75,45 @@ gboolean TakesSound(GstElement*, GstPad* pad, gpointer found)
 }
 
 // True when source (an error's sender) or a bin around it takes in sound: a parser, decoder
-// or converter of the sound stream, or the sound output.
+// or converter of the sound stream, or the sound output. Called from streaming threads too,
+// while bins may be taken apart: each parent is held while it is looked at.
 bool InSoundPath(GstObject* source, GstElement* pipeline)
 {
-    for (GstObject* object = source; object && object != GST_OBJECT(pipeline);
-         object = GST_OBJECT_PARENT(object)) {
+    for (gst::ObjectPtr<GstObject> object = gst::AddRef(source);
+         object && object.get() != GST_OBJECT(pipeline);
+         object.reset(gst_object_get_parent(object.get()))) {
         bool found = false;
-        if (GST_IS_ELEMENT(object))
-            gst_element_foreach_sink_pad(GST_ELEMENT(object), TakesSound, &found);
+        if (GST_IS_ELEMENT(object.get()))
+            gst_element_foreach_sink_pad(GST_ELEMENT(object.get()), TakesSound, &found);
         if (found)
             return true;
     }
     return false;
+}
+
+// playbin's part that sets up the outputs (the sinks, the stream synchronizer): null when the
+// pipeline has none (yet).
+gst::ElementPtr Outputs(GstElement* pipeline)
+{
+    return gst::ElementPtr(gst_bin_get_by_name(GST_BIN(pipeline), "playsink"));
+}
+
+// Run by the bus's sync handler, in the thread that posts. A sound branch that fails (no frames in it, a decoder error) still sends the end of its
+// stream on after the error, and playbin then sets up an output for it. A sound output that never
+// gets a format fails in turn ("wrong format"), and that failure keeps the outputs' part from
+// going down cleanly: it lets go of the stream synchronizer's pads only on its way down from
+// PAUSED, which its failed change never reaches, so they stay alive for good. So at the sound
+// branch's error, before its end of stream moves on, the outputs are told to set up no sound.
+void SetUpNoSoundAfterSoundError(GstMessage* message, GstElement* pipeline)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR
+        || !InSoundPath(GST_MESSAGE_SRC(message), pipeline))
+        return;
+    if (gst::ElementPtr outputs = Outputs(pipeline)) {
+        guint flags = 0;
+        g_object_get(outputs.get(), "flags", &flags, nullptr);
+        g_object_set(outputs.get(), "flags", flags & ~(PlayAudio | PlayNativeAudio), nullptr);
+    }
 }
 
 [[noreturn]] void Throw(int32_t code, const std::string& text)
@@ -134,8 +162,13 @@ void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->
 // bus still empty for a moment. It counts the messages it announced, and the caller waits for
 // those (QueueingBound at most) instead of taking an empty bus for no news.
 struct BusNews {
-    explicit BusNews(SharedWake wakeOnNews) : wake(std::move(wakeOnNews)) { }
+    BusNews(SharedWake wakeOnNews, GstElement* pipelineWithSound)
+        : wake(std::move(wakeOnNews)), soundPipeline(pipelineWithSound)
+    {
+    }
     const SharedWake wake;
+    // The pipeline, when it decodes sound (it outlives every post on its bus), else null.
+    GstElement* const soundPipeline;
     std::atomic<int> announced { 0 };
 };
 using SharedNews = std::shared_ptr<BusNews>;
@@ -144,13 +177,16 @@ constexpr GstClockTime QueueingBound = 10 * GST_MSECOND;
 
 void DeleteNews(gpointer news) { delete static_cast<SharedNews*>(news); }
 
-GstBusSyncReply WakeOnMessage(GstBus*, GstMessage* message, gpointer data)
+// The bus's sync handler, in the thread that posts.
+GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
+    BusNews& news = **static_cast<SharedNews*>(data);
+    if (news.soundPipeline)
+        SetUpNoSoundAfterSoundError(message, news.soundPipeline);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_ELEMENT: {
-        BusNews& news = **static_cast<SharedNews*>(data);
         ++news.announced;
         news.wake->Wake();
         break;
@@ -184,6 +220,8 @@ private:
 
     // The pipeline's state changes, on a thread pool, one after the other.
     void ChangeState(GstState state);
+    // Before a pipeline that is still opening goes down: its outputs' set-up ends first.
+    void SettleOutputs();
     // Takes the open's messages for up to one slice: true once it has prerolled.
     bool PrerollDone();
     // An error while opening: SoundFailed when it came from the sound stream, else OpenFailed.
@@ -200,7 +238,7 @@ private:
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     const SharedWake m_wake = std::make_shared<LoopWake>();
-    const SharedNews m_busNews = std::make_shared<BusNews>(m_wake);
+    SharedNews m_busNews; // shared with the bus's sync handler
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
@@ -217,6 +255,7 @@ private:
     State m_state = State::Created;
     gint64 m_lateSince = 0; // monotonic time of the first Late in a row; 0 when a frame came
     bool m_missingPlugin = false;
+    bool m_streamsFound = true; // false once the type finding failed: no output is set up
     std::string m_error;
     QImage m_frame;
     // The first frame, from the preroll; kept until the clock brings it, to know it again.
@@ -320,8 +359,10 @@ GstMediaStream::GstMediaStream(SoundStream sound)
     if (sound == SoundStream::Ignored)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
+    m_busNews = std::make_shared<BusNews>(
+        m_wake, sound == SoundStream::Decoded ? m_pipeline.get() : nullptr);
     // Left in place to the end: the bus may outlive this object, and its data with it.
-    gst_bus_set_sync_handler(m_bus.get(), WakeOnMessage, new SharedNews(m_busNews), DeleteNews);
+    gst_bus_set_sync_handler(m_bus.get(), OnBusMessage, new SharedNews(m_busNews), DeleteNews);
 }
 
 GstMediaStream::~GstMediaStream()
@@ -332,14 +373,28 @@ GstMediaStream::~GstMediaStream()
     // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
     // without end for a sound server that hangs.
-    // playbin taken down while a streaming thread still sets up its outputs (an open that was
-    // cancelled) can leave streamsynchronizer pads and a sound output alive for good: the
-    // preroll is let end first, within a bound.
-    if (m_state == State::Opening && m_change)
-        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
+    SettleOutputs(); // an open that was cancelled
     if (m_target != GST_STATE_NULL)
         ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
+}
+
+// playbin sets up its outputs (its playsink: the sinks, the stream synchronizer's pads) on a
+// streaming thread once the streams are found, and that part commits PAUSED only when each
+// output has had its first buffer or the end of its stream. It lets go of what it set up only on
+// its way down from PAUSED. Taken down before that, it either finishes the set-up as the
+// streams' pads go (after its own way down) or leaves PAUSED that it never reached: either way
+// the stream synchronizer's pads (and a sound output) stay alive for good. So a pipeline that
+// goes down while it opens first lets that part commit, within a bound, on the pool. The wait is
+// on that part's own state: an error (a sound branch that finds no frames posts one, then sends
+// the end of its stream on, and the outputs are set up after it) fails the pipeline's change at
+// once. When no stream was found at all, nothing is set up and nothing is waited for.
+void GstMediaStream::SettleOutputs()
+{
+    if (m_state != State::Opening || !m_change || !m_streamsFound)
+        return;
+    if (gst::ElementPtr outputs = Outputs(m_pipeline.get()))
+        m_change = gst::StateChange::Settle(outputs.get(), SettleBound, std::move(m_change));
 }
 
 void GstMediaStream::ChangeState(GstState state)
@@ -556,6 +611,8 @@ void GstMediaStream::OpenError(GstMessage* message)
     gst_message_parse_error(message, &rawError, nullptr);
     gst::ErrorPtr error(rawError);
     const std::string text = MediaErrorText(error ? error->message : nullptr);
+    if (error && g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND))
+        m_streamsFound = false;
     const bool sound = m_sound && InSoundPath(GST_MESSAGE_SRC(message), m_pipeline.get());
     FailOpen(sound ? SoundFailed : media_error::OpenFailed, text);
 }
@@ -580,10 +637,7 @@ void GstMediaStream::CheckVideo()
 void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
-    // An error that comes while outputs are still being set up (the sound branch failing) is
-    // the same case as a cancelled open: the preroll is let end first, within a bound.
-    if (m_state == State::Opening && m_change)
-        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
+    SettleOutputs();
     ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
     m_state = State::Ended;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -319,6 +320,7 @@ private Q_SLOTS:
     void everyFrameToTheLast();
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
+    void droppedSoundLeavesNothingAlive();
     void hungSoundServerHoldsNoCall();
     void releasedElementIsGoneOnceWaitedFor();
 };
@@ -917,6 +919,86 @@ void TestMediaStream::soundThatCannotBeDecodedIsDropped()
     stream->Stop();
     const QString fault = NumberingFault(numbers, Frames);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The leaks tracer of the process (the leak check runs every media test under it), or null.
+gst::ObjectPtr<GstTracer> LeaksTracer()
+{
+    GList* tracers = gst_tracing_get_active_tracers();
+    gst::ObjectPtr<GstTracer> found;
+    for (GList* item = tracers; item && !found; item = item->next) {
+        if (g_strcmp0(G_OBJECT_TYPE_NAME(item->data), "GstLeaksTracer") == 0)
+            found = gst::AddRef(GST_TRACER(item->data));
+    }
+    g_list_free_full(tracers, gst_object_unref);
+    return found;
+}
+
+// The leaks tracer's count of the objects made and not gone again, by type name, while it is
+// alive. It names the objects without holding them (its list of live objects in GStreamer 1.22
+// hands out references it never took).
+class ObjectsMadeAndKept {
+public:
+    explicit ObjectsMadeAndKept(GstTracer* tracer) : m_tracer(tracer)
+    {
+        g_signal_emit_by_name(m_tracer, "activity-start-tracking");
+    }
+    ~ObjectsMadeAndKept() { g_signal_emit_by_name(m_tracer, "activity-stop-tracking"); }
+    ObjectsMadeAndKept(const ObjectsMadeAndKept&) = delete;
+    ObjectsMadeAndKept& operator=(const ObjectsMadeAndKept&) = delete;
+
+    QMap<QString, int> Count() const
+    {
+        GstStructure* checkpoint = nullptr;
+        g_signal_emit_by_name(m_tracer, "activity-get-checkpoint", &checkpoint);
+        QMap<QString, int> kept;
+        if (!checkpoint)
+            return kept;
+        const auto add = [&](const char* field, int step) {
+            const GValue* list = gst_structure_get_value(checkpoint, field);
+            for (guint index = 0; list && index < gst_value_list_get_size(list); ++index) {
+                const GstStructure* object
+                    = gst_value_get_structure(gst_value_list_get_value(list, index));
+                kept[QString::fromLatin1(gst_structure_get_string(object, "type-name"))] += step;
+            }
+        };
+        add("objects-created-list", 1);
+        add("objects-removed-list", -1);
+        gst_structure_free(checkpoint);
+        return kept;
+    }
+
+private:
+    GstTracer* m_tracer;
+};
+
+// A clip whose sound fails while it opens, opened again and again: once every stream has gone
+// down, nothing of its pipelines is left, in whatever order the failing sound branch and the
+// first pipeline's going down met. (playbin's output stage kept the stream synchronizer's pads
+// and the sound output alive when it went down before it had set them up, or after the sound
+// output had failed on a stream that never had a format.)
+void TestMediaStream::droppedSoundLeavesNothingAlive()
+{
+    const gst::ObjectPtr<GstTracer> tracer = LeaksTracer();
+    if (!tracer)
+        QSKIP("needs GStreamer's leaks tracer (GST_TRACERS=leaks, as the leak check runs it)");
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("dropsound.bin")),
+                                      { "--length", "2", "--container", "ts-aac-as-mpa" });
+    QVERIFY(!clip.isEmpty());
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND)); // the streams before this one are gone
+    const ObjectsMadeAndKept kept(tracer.get());
+    for (int round = 0; round < 8; ++round) {
+        auto stream = OpenClip(clip, Sound::On);
+        QVERIFY(stream);
+        stream->Run();
+        QVERIFY(NextFrame(*stream));
+        stream->Stop();
+    }
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+    const QMap<QString, int> count = kept.Count();
+    for (const char* type : { "GstPlayBin", "GstStreamSyncPad", "GstAutoAudioSink", "GstPulseSink" })
+        QVERIFY2(count.value(QLatin1String(type)) == 0,
+                 qPrintable(QStringLiteral("%1 %2 alive").arg(count.value(QLatin1String(type))).arg(type)));
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

@@ -220,8 +220,6 @@ private:
 
     // The pipeline's state changes, on a thread pool, one after the other.
     void ChangeState(GstState state);
-    // Before a pipeline that is still opening goes down: its outputs' set-up ends first.
-    void SettleOutputs();
     // Takes the open's messages for up to one slice: true once it has prerolled.
     bool PrerollDone();
     // An error while opening: SoundFailed when it came from the sound stream, else OpenFailed.
@@ -255,7 +253,6 @@ private:
     State m_state = State::Created;
     gint64 m_lateSince = 0; // monotonic time of the first Late in a row; 0 when a frame came
     bool m_missingPlugin = false;
-    bool m_streamsFound = true; // false once the type finding failed: no output is set up
     std::string m_error;
     QImage m_frame;
     // The first frame, from the preroll; kept until the clock brings it, to know it again.
@@ -373,28 +370,14 @@ GstMediaStream::~GstMediaStream()
     // pool (StateChange), which holds a reference until then: a clip that interrupts this one need
     // not wait the ~8 ms that takes (stopping the threads, closing the sound stream), nor
     // without end for a sound server that hangs.
-    SettleOutputs(); // an open that was cancelled
+    // playbin taken down while a streaming thread still sets up its outputs (an open that was
+    // cancelled) can leave streamsynchronizer pads and a sound output alive for good: the
+    // preroll is let end first, within a bound.
+    if (m_state == State::Opening && m_change)
+        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
     if (m_target != GST_STATE_NULL)
         ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
-}
-
-// playbin sets up its outputs (its playsink: the sinks, the stream synchronizer's pads) on a
-// streaming thread once the streams are found, and that part commits PAUSED only when each
-// output has had its first buffer or the end of its stream. It lets go of what it set up only on
-// its way down from PAUSED. Taken down before that, it either finishes the set-up as the
-// streams' pads go (after its own way down) or leaves PAUSED that it never reached: either way
-// the stream synchronizer's pads (and a sound output) stay alive for good. So a pipeline that
-// goes down while it opens first lets that part commit, within a bound, on the pool. The wait is
-// on that part's own state: an error (a sound branch that finds no frames posts one, then sends
-// the end of its stream on, and the outputs are set up after it) fails the pipeline's change at
-// once. When no stream was found at all, nothing is set up and nothing is waited for.
-void GstMediaStream::SettleOutputs()
-{
-    if (m_state != State::Opening || !m_change || !m_streamsFound)
-        return;
-    if (gst::ElementPtr outputs = Outputs(m_pipeline.get()))
-        m_change = gst::StateChange::Settle(outputs.get(), SettleBound, std::move(m_change));
 }
 
 void GstMediaStream::ChangeState(GstState state)
@@ -611,8 +594,6 @@ void GstMediaStream::OpenError(GstMessage* message)
     gst_message_parse_error(message, &rawError, nullptr);
     gst::ErrorPtr error(rawError);
     const std::string text = MediaErrorText(error ? error->message : nullptr);
-    if (error && g_error_matches(error.get(), GST_STREAM_ERROR, GST_STREAM_ERROR_TYPE_NOT_FOUND))
-        m_streamsFound = false;
     const bool sound = m_sound && InSoundPath(GST_MESSAGE_SRC(message), m_pipeline.get());
     FailOpen(sound ? SoundFailed : media_error::OpenFailed, text);
 }
@@ -637,7 +618,10 @@ void GstMediaStream::CheckVideo()
 void GstMediaStream::FailOpen(int32_t code, const std::string& text)
 {
     // The threads a failed open started are not left running until the stream is released.
-    SettleOutputs();
+    // An error that comes while outputs are still being set up (the sound branch failing) is
+    // the same case as a cancelled open: the preroll is let end first, within a bound.
+    if (m_state == State::Opening && m_change)
+        m_change = gst::StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
     ChangeState(GST_STATE_NULL);
     ReleaseUnusedAudioSink();
     m_state = State::Ended;

@@ -2,7 +2,6 @@
 
 #include "platform/GstPtr.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -32,23 +31,6 @@ Pending& AllPending()
     return *pending;
 }
 
-// Waits up to bound for element's pending state change to end. gst_element_get_state also
-// returns (failed) when a change wakes it that did not end the pending one, and at once while an
-// error has marked the element's change failed: it is asked again until nothing is pending.
-GstStateChangeReturn Settle(GstElement* element, GstClockTime bound)
-{
-    const gint64 end = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(bound));
-    for (;;) {
-        const gint64 left = std::max<gint64>(end - g_get_monotonic_time(), 0);
-        GstState pending = GST_STATE_VOID_PENDING;
-        const GstStateChangeReturn result
-            = gst_element_get_state(element, nullptr, &pending, GstClockTime(left) * GST_USECOND);
-        if (result != GST_STATE_CHANGE_FAILURE || pending == GST_STATE_VOID_PENDING || left == 0)
-            return result;
-        g_usleep(10 * 1000); // not to spin on a change marked failed
-    }
-}
-
 // One change as the pool thread carries it out. It holds its own reference to the element.
 struct Job {
     gst::ElementPtr element;
@@ -64,7 +46,7 @@ void Change(gpointer data, gpointer)
         shared.after.reset(); // the chain is not kept longer than needed
     }
     const GstStateChangeReturn result = shared.state == GST_STATE_VOID_PENDING
-        ? Settle(job->element.get(), shared.settleBound)
+        ? gst_element_get_state(job->element.get(), nullptr, nullptr, shared.settleBound)
         : gst_element_set_state(job->element.get(), shared.state);
     {
         std::lock_guard lock(shared.mutex);

@@ -1,5 +1,6 @@
 // Lists a folder of 100,000 matching clips through PrepareFileList and compares the time with
 // a bare read of the same folder plus one sort of the names. Prints the median of several runs.
+#include "bench/ClipFolder.h"
 #include "navigation/FileList.h"
 #include "navigation/PrepareFileList.h"
 #include "platform/FileSystem.h"
@@ -7,15 +8,12 @@
 #include <QLocale>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,27 +26,6 @@ struct NoTimer : navigation::StartTimer {
     void Arm() override { }
     void Disarm() override { }
 };
-
-// Names like "clip_Xq3b9KzA.bin": random letters of both cases, so the case-free order
-// differs from the byte order.
-std::vector<std::string> MakeFolder(const std::string& folder)
-{
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::mt19937 random(20240611);
-    std::vector<std::string> names;
-    while (names.size() < FileCount) {
-        std::string name = "clip_";
-        for (int k = 0; k < 10; ++k)
-            name += alphabet[random() % (sizeof alphabet - 1)];
-        name += names.size() % 3 == 0 ? ".BIN" : ".bin";
-        const int fd = open((folder + "/" + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-        if (fd < 0)
-            continue;
-        close(fd);
-        names.push_back(name);
-    }
-    return names;
-}
 
 template<typename F>
 double Milliseconds(F&& work)
@@ -77,7 +54,7 @@ int main()
     const std::string start = platform::GetCurrentDir();
     std::printf("locale %s, %d files in %s\n", qPrintable(QLocale::system().name()), FileCount,
                 base.c_str());
-    const std::vector<std::string> names = MakeFolder(base);
+    const std::vector<std::string> names = bench::MakeClipFolder(base, FileCount, 20240611, 3);
 
     std::vector<double> bare;
     std::vector<double> prepared;

@@ -7,6 +7,7 @@
 //
 // Run:  QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 build/bench/bench_opendialog [runs]
 //  or:  tests/testbed/testbed-run build/bench/bench_opendialog [runs]   (under Xvfb)
+#include "bench/ClipFolder.h"
 #include "ui/OpenDialogWindow.h"
 
 #include <QAbstractItemView>
@@ -17,15 +18,12 @@
 #include <QTimer>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -34,27 +32,6 @@ namespace {
 constexpr int DefaultRuns = 3;
 constexpr int TickMs = 10;
 constexpr int GiveUpMs = 60000;
-
-// Names like "clip_Xq3b9KzA.bin": random letters of both cases, so the case-free order
-// differs from the byte order.
-std::vector<std::string> MakeFolder(const std::string& folder, int count)
-{
-    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::mt19937 random(20261217);
-    std::vector<std::string> names;
-    while (names.size() < size_t(count)) {
-        std::string name = "clip_";
-        for (int k = 0; k < 10; ++k)
-            name += alphabet[random() % (sizeof alphabet - 1)];
-        name += ".bin";
-        const int fd = open((folder + "/" + name).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
-        if (fd < 0)
-            continue;
-        close(fd);
-        names.push_back(name);
-    }
-    return names;
-}
 
 struct Run {
     double firstMs = -1; // the list painted with some entries
@@ -170,7 +147,7 @@ int main(int argc, char** argv)
             std::perror("mkdtemp");
             return 1;
         }
-        const std::vector<std::string> names = MakeFolder(base, count);
+        const std::vector<std::string> names = bench::MakeClipFolder(base, size_t(count), 20261217);
         std::vector<double> first;
         std::vector<double> whole;
         std::vector<double> stall;

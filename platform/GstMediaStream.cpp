@@ -16,7 +16,6 @@
 #include <QtCore/QDebug>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -47,6 +46,10 @@ constexpr gint64 SoundHoldBoundUs = 3 * G_USEC_PER_SEC;
 // How long a pipeline that goes down while it opens may go on setting up its outputs in the
 // background before it is taken down all the same.
 constexpr GstClockTime SettleBound = 3 * GST_SECOND;
+// The open is waited for in slices, events handled between them. A key is so handled within a
+// slice, not at once: a held "+" that cancelled each open the moment it came would leave the
+// cancelled pipelines settling in the background (above) faster than they go.
+constexpr GstClockTime OpenSlice = 50 * GST_MSECOND;
 // A frame later than this is dropped (and the decoder told to skip), so after a stall the
 // picture catches up with the clock instead of arriving in a burst.
 constexpr gint64 MaxLateness = 20 * GST_MSECOND;
@@ -158,9 +161,8 @@ GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
 
 void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
 
-// The bus's sync handler runs before the message is queued: a caller it wakes may find the
-// bus still empty for a moment. It counts the messages it announced, and the caller waits for
-// those (QueueingBound at most) instead of taking an empty bus for no news.
+// What the bus's sync handler needs: whom to wake for an error (which ends a playing clip), and
+// which pipeline's outputs to tell when its sound branch fails.
 struct BusNews {
     BusNews(SharedWake wakeOnNews, GstElement* pipelineWithSound)
         : wake(std::move(wakeOnNews)), soundPipeline(pipelineWithSound)
@@ -169,11 +171,8 @@ struct BusNews {
     const SharedWake wake;
     // The pipeline, when it decodes sound (it outlives every post on its bus), else null.
     GstElement* const soundPipeline;
-    std::atomic<int> announced { 0 };
 };
 using SharedNews = std::shared_ptr<BusNews>;
-
-constexpr GstClockTime QueueingBound = 10 * GST_MSECOND;
 
 void DeleteNews(gpointer news) { delete static_cast<SharedNews*>(news); }
 
@@ -183,17 +182,8 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
     BusNews& news = **static_cast<SharedNews*>(data);
     if (news.soundPipeline)
         SetUpNoSoundAfterSoundError(message, news.soundPipeline);
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_ELEMENT: {
-        ++news.announced;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
         news.wake->Wake();
-        break;
-    }
-    default:
-        break;
-    }
     return GST_BUS_PASS;
 }
 
@@ -555,15 +545,11 @@ bool GstMediaStream::PrerollDone()
 {
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
                                                     | GST_MESSAGE_ELEMENT);
-    std::atomic<int>& announced = m_busNews->announced;
-    for (;;) {
-        gst::MessagePtr message(
-            gst_bus_timed_pop_filtered(m_bus.get(), announced > 0 ? QueueingBound : 0, wanted));
-        if (!message) {
-            announced = 0; // taken before it was counted
+    const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(OpenSlice));
+    for (gint64 left; (left = sliceEnd - g_get_monotonic_time()) > 0;) {
+        gst::MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), left * GST_USECOND, wanted));
+        if (!message)
             break;
-        }
-        for (int count = announced; count > 0 && !announced.compare_exchange_weak(count, count - 1);) { }
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ERROR:
             OpenError(message.get());

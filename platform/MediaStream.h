@@ -12,9 +12,9 @@
 // order playback calls them. The GStreamer implementation lives in GstMediaStream; tests may
 // substitute a fake. All calls are made on the user-interface thread, and none of them waits
 // without a bound on the decoders or the sound server: a stream that is stuck is left to go
-// down in the background when it is released. WaitForOpen and Update do not wait at all: the
-// caller waits in the event loop of the thread that made the stream, which the stream wakes
-// (QAbstractEventDispatcher::wakeUp) when a frame, the end or the open's progress comes.
+// down in the background when it is released. Update does not wait at all: the caller waits in
+// the event loop of the thread that made the stream, which the stream wakes
+// (QAbstractEventDispatcher::wakeUp) when a frame, the end of the clip or an error comes.
 namespace platform {
 
 class VideoDevice;
@@ -27,7 +27,7 @@ enum class FrameStatus {
 
 enum class OpenStatus {
     Opened,  // prerolled, with a video stream
-    Opening, // not yet; ask again after a wait in the event loop
+    Opening, // not yet within a short slice (~50 ms); ask again
 };
 
 class MediaStream {
@@ -47,7 +47,7 @@ public:
     // asks WaitForOpen. Throws EOleSysError at once when the file is not a regular file.
     virtual void OpenFile(const std::string& path) = 0;
 
-    // Tells whether the open OpenFile started has ended. Opening leaves the caller free to
+    // Waits a short slice for the open OpenFile started. Opening leaves the caller free to
     // handle events while a slow source or sound server holds the preroll back; a caller that
     // gives up simply releases the stream. Throws EOleSysError when the decoders cannot open
     // the file or find no video in it, or it has not prerolled within a bound (10 s). A sound

@@ -66,7 +66,7 @@ Opening Open(NestingLevel& level, PlaybackView& view, const std::string& path)
         }
         if (status == platform::OpenStatus::Opened)
             break;
-        view.WaitForEvents();
+        view.ProcessEvents();
         // A nested playback leaves the stop request set and has taken this level's stream.
         if (StopRequested || level.Interrupted())
             return Opening::Cancelled;

@@ -32,7 +32,7 @@ public:
     // Handles every waiting event, then returns at once. Handlers may run nested here.
     virtual void ProcessEvents() = 0;
     // Waits until an event comes or the media layer wakes the loop (a frame, the end of the
-    // clip, the open's progress), a short bound (~50 ms) at most; then as ProcessEvents.
+    // clip, an error), a short bound (~50 ms) at most; then as ProcessEvents.
     virtual void WaitForEvents() = 0;
 
     virtual QSize VideoAreaSize() const = 0;

@@ -503,8 +503,8 @@ void TestMediaStream::quartersLandInPlace()
     QVERIFY2(last.isEmpty(), qPrintable(last));
 }
 
-// The caller waits in its event loop, and the stream wakes it: for the end of the open, for
-// each frame and for the clip's end. Each wait here would last 5 s if nothing woke it.
+// Between frames the caller waits in its event loop, and the stream wakes it: for each frame
+// and for the clip's end. Each wait here would last 5 s if nothing woke it.
 void TestMediaStream::streamWakesTheWaitingLoop_data()
 {
     QTest::addColumn<Sound>("sound");
@@ -518,21 +518,12 @@ void TestMediaStream::streamWakesTheWaitingLoop()
     constexpr int Unwoken = 5000;
     const QString clip = Clip(QStringLiteral("wake.bin"), { QSize(320, 240), 1.0, QStringLiteral("#2040d0"), 440 });
     QVERIFY(!clip.isEmpty());
-    auto stream = NewStream(sound);
-    QElapsedTimer timer;
-    timer.start();
-    stream->OpenFile(QFile::encodeName(clip).toStdString());
-    int waits = 0;
-    while (stream->WaitForOpen() == platform::OpenStatus::Opening && timer.elapsed() < 2 * Unwoken) {
-        testsupport::WaitForMedia(Unwoken);
-        ++waits;
-    }
-    QVERIFY2(timer.elapsed() < Unwoken, qPrintable(QStringLiteral("opened after %1 ms, %2 waits")
-                                                       .arg(timer.elapsed()).arg(waits)));
-    stream->PrepareVideo();
+    auto stream = OpenClip(clip, sound);
+    QVERIFY(stream);
     stream->Run();
 
-    timer.restart();
+    QElapsedTimer timer;
+    timer.start();
     int frames = 0;
     for (FrameStatus status; timer.elapsed() < 2 * Unwoken
          && (status = stream->Update()) != FrameStatus::Ended;) {

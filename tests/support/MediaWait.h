@@ -7,7 +7,7 @@
 namespace testsupport {
 
 // Waits in the event loop as the window does between frames: until a stream wakes it (a
-// frame, the end, the open's progress), an event comes, or boundMs pass.
+// frame, the end, an error), an event comes, or boundMs pass.
 inline void WaitForMedia(int boundMs = 50)
 {
     QTimer bound;

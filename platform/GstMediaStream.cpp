@@ -101,12 +101,13 @@ gst::ElementPtr Outputs(GstElement* pipeline)
     return gst::ElementPtr(gst_bin_get_by_name(GST_BIN(pipeline), "playsink"));
 }
 
-// Run by the bus's sync handler, in the thread that posts. A sound branch that fails (no frames in it, a decoder error) still sends the end of its
-// stream on after the error, and playbin then sets up an output for it. A sound output that never
-// gets a format fails in turn ("wrong format"), and that failure keeps the outputs' part from
-// going down cleanly: it lets go of the stream synchronizer's pads only on its way down from
-// PAUSED, which its failed change never reaches, so they stay alive for good. So at the sound
-// branch's error, before its end of stream moves on, the outputs are told to set up no sound.
+// Run by the bus's sync handler, in the thread that posts. A sound branch that fails (no
+// frames in it, a decoder error) still sends the end of its stream on after the error, and
+// playbin then sets up an output for it. A sound output that never gets a format fails in turn
+// ("wrong format"), and that failure keeps the outputs' part from going down cleanly: it lets
+// go of the stream synchronizer's pads only on its way down from PAUSED, which its failed
+// change never reaches, so they stay alive for good. So at the sound branch's error, before
+// its end of stream moves on, the outputs are told to set up no sound.
 void SetUpNoSoundAfterSoundError(GstMessage* message, GstElement* pipeline)
 {
     if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR
@@ -146,9 +147,9 @@ void LeaveSoundUndecoded(GstElement*, GstElement* element, gpointer)
         g_signal_connect(element, "autoplug-continue", G_CALLBACK(ContinueUnlessSound), nullptr);
 }
 
-// The UI thread asks for frames and the open's progress without waiting, and waits in its
-// event loop instead, where a key press ends the wait as soon as a frame does: the streaming
-// threads wake it for every sample, the end of the stream, and the messages the open waits for.
+// Between frames the UI thread waits in its event loop, where a key press ends the wait as
+// soon as a frame does: the streaming threads wake it for every sample, the end of the stream
+// and an error.
 using SharedWake = std::shared_ptr<LoopWake>;
 
 void DeleteWake(gpointer wake) { delete static_cast<SharedWake*>(wake); }
@@ -161,29 +162,23 @@ GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
 
 void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
 
-// What the bus's sync handler needs: whom to wake for an error (which ends a playing clip), and
-// which pipeline's outputs to tell when its sound branch fails.
-struct BusNews {
-    BusNews(SharedWake wakeOnNews, GstElement* pipelineWithSound)
-        : wake(std::move(wakeOnNews)), soundPipeline(pipelineWithSound)
-    {
-    }
-    const SharedWake wake;
-    // The pipeline, when it decodes sound (it outlives every post on its bus), else null.
-    GstElement* const soundPipeline;
+// What the bus's sync handler needs, owned by the bus: whom to wake for an error (which ends a
+// playing clip), and which pipeline's outputs to tell when its sound branch fails.
+struct BusSync {
+    SharedWake wake;
+    GstElement* soundPipeline; // when it decodes sound (it outlives every post on its bus)
 };
-using SharedNews = std::shared_ptr<BusNews>;
 
-void DeleteNews(gpointer news) { delete static_cast<SharedNews*>(news); }
+void DeleteBusSync(gpointer sync) { delete static_cast<BusSync*>(sync); }
 
 // The bus's sync handler, in the thread that posts.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
-    BusNews& news = **static_cast<SharedNews*>(data);
-    if (news.soundPipeline)
-        SetUpNoSoundAfterSoundError(message, news.soundPipeline);
+    const BusSync& sync = *static_cast<const BusSync*>(data);
+    if (sync.soundPipeline)
+        SetUpNoSoundAfterSoundError(message, sync.soundPipeline);
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        news.wake->Wake();
+        sync.wake->Wake();
     return GST_BUS_PASS;
 }
 
@@ -226,7 +221,6 @@ private:
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     const SharedWake m_wake = std::make_shared<LoopWake>();
-    SharedNews m_busNews; // shared with the bus's sync handler
     gst::ElementPtr m_pipeline;
     gst::BusPtr m_bus;
     gst::ElementPtr m_appsink;
@@ -346,10 +340,9 @@ GstMediaStream::GstMediaStream(SoundStream sound)
     if (sound == SoundStream::Ignored)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));
-    m_busNews = std::make_shared<BusNews>(
-        m_wake, sound == SoundStream::Decoded ? m_pipeline.get() : nullptr);
     // Left in place to the end: the bus may outlive this object, and its data with it.
-    gst_bus_set_sync_handler(m_bus.get(), OnBusMessage, new SharedNews(m_busNews), DeleteNews);
+    auto* sync = new BusSync { m_wake, sound == SoundStream::Decoded ? m_pipeline.get() : nullptr };
+    gst_bus_set_sync_handler(m_bus.get(), OnBusMessage, sync, DeleteBusSync);
 }
 
 GstMediaStream::~GstMediaStream()

@@ -81,22 +81,20 @@ std::shared_ptr<StateChange> StateChange::Start(GstElement* element, GstState st
     auto shared = std::make_shared<Shared>();
     shared->state = state;
     shared->after = std::move(after);
-    auto change = std::make_shared<StateChange>(shared);
-    {
-        Pending& pending = AllPending();
-        std::lock_guard lock(pending.mutex);
-        ++pending.count;
-    }
-    g_thread_pool_push(Pool(), new Job { gst::AddRef(element), std::move(shared) }, nullptr);
-    return change;
+    return Queue(element, std::move(shared));
 }
 
 std::shared_ptr<StateChange> StateChange::Settle(GstElement* element, GstClockTime bound,
-                                                std::shared_ptr<StateChange> after)
+                                                 std::shared_ptr<StateChange> after)
 {
     auto shared = std::make_shared<Shared>();
     shared->settleBound = bound;
     shared->after = std::move(after);
+    return Queue(element, std::move(shared));
+}
+
+std::shared_ptr<StateChange> StateChange::Queue(GstElement* element, std::shared_ptr<Shared> shared)
+{
     auto change = std::make_shared<StateChange>(shared);
     {
         Pending& pending = AllPending();

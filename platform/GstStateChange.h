@@ -33,6 +33,9 @@ public:
     explicit StateChange(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) { }
 
 private:
+    // Counts the change as pending and hands it to the pool.
+    static std::shared_ptr<StateChange> Queue(GstElement* element, std::shared_ptr<Shared> shared);
+
     std::shared_ptr<Shared> m_shared;
 };
 

@@ -53,6 +53,10 @@ constexpr GstClockTime OpenSlice = 50 * GST_MSECOND;
 // A frame later than this is dropped (and the decoder told to skip), so after a stall the
 // picture catches up with the clock instead of arriving in a burst.
 constexpr gint64 MaxLateness = 20 * GST_MSECOND;
+// A clip that starts past its beginning is sought twice at most; a landing this close past the
+// start is taken as it is.
+constexpr int MaxSeeks = 2;
+constexpr GstClockTime SeekTolerance = 50 * GST_MSECOND;
 
 std::string StandardText(GQuark domain, gint code)
 {
@@ -163,7 +167,9 @@ GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
 void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
 
 // What the bus's sync handler needs, owned by the bus: whom to wake for an error (which ends a
-// playing clip), and which pipeline's outputs to tell when its sound branch fails.
+// playing clip) and for the end of a preroll (a clip that resumes without sound while the
+// caller waits between frames), and which pipeline's outputs to tell when its sound branch
+// fails.
 struct BusSync {
     SharedWake wake;
     GstElement* soundPipeline; // when it decodes sound (it outlives every post on its bus)
@@ -177,7 +183,8 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
     const BusSync& sync = *static_cast<const BusSync*>(data);
     if (sync.soundPipeline)
         SetUpNoSoundAfterSoundError(message, sync.soundPipeline);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR
+        || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
         sync.wake->Wake();
     return GST_BUS_PASS;
 }
@@ -193,31 +200,52 @@ public:
     void AddVideoStream(const VideoDevice* device, QSize frameSize) override;
     void AddAudioStream() override;
     void OpenFile(const std::string& path) override;
-    OpenStatus WaitForOpen() override;
+    OpenStatus WaitForOpen() override { return Open(OpenSlice); }
+    // As WaitForOpen, without waiting: for an open that goes on between frames.
+    OpenStatus PollOpen() { return Open(0); }
     void PrepareVideo() override;
     void Run() override;
     FrameStatus Update() override;
     QImage CurrentFrame() const override { return m_frame; }
     void Stop() override;
 
+    // The clip is to start at position (stream time) rather than at its beginning: called
+    // before OpenFile. The open then ends once it has prerolled there.
+    void StartAt(GstClockTime position) { m_startAt = position; }
+    // True once the clip has ended because its sound failed while it played (the sound
+    // server dropped the stream, a sound decoder error): the picture could go on without it.
+    bool SoundLost() const { return m_soundLost; }
+    // Where the clip would go on after the current frame (stream time); none before a frame.
+    GstClockTime NextFramePosition() const { return m_nextPosition; }
+
 private:
     enum class State { Created, Opening, Opened, Prepared, Running, Ended };
 
     // The pipeline's state changes, on a thread pool, one after the other.
     void ChangeState(GstState state);
-    // Takes the open's messages for up to one slice: true once it has prerolled.
-    bool PrerollDone();
+    OpenStatus Open(GstClockTime slice);
+    // Takes the open's messages for up to slice (at least those already there): true once it
+    // has prerolled where it is to start.
+    bool PrerollDone(GstClockTime slice);
+    // Once prerolled: true when the clip stands where it is to start (StartAt), else moves it
+    // there (a seek, a step) and gives false.
+    bool Positioned();
     // An error while opening: SoundFailed when it came from the sound stream, else OpenFailed.
     [[noreturn]] void OpenError(GstMessage* message);
     void CheckVideo();
     [[noreturn]] void FailOpen(int32_t code, const std::string& text);
-    // Drains the bus; true when it held an error (its text then in m_error).
+    // Drains the bus; true when it held an error (its text then in m_error, and whether it
+    // came from the sound stream in m_soundLost).
     bool BusHasError();
     std::string PopErrorText();
     // Brings down the sound output kept from the probe unless the pipeline took it in.
     void ReleaseUnusedAudioSink();
     // The sample's picture becomes the current frame; false when it gives none.
     bool TakeFrame(const gst::SamplePtr& sample);
+    // The stream time where the sample's picture starts (or ends); none when it has no time.
+    GstClockTime FramePosition(GstSample* sample, bool end) const;
+    // True for a frame that ends before the start asked for (StartAt), which is passed over.
+    bool BeforeStart(const gst::SamplePtr& sample) const;
     QImage StretchFrame(const gst::SamplePtr& sample);
 
     const SharedWake m_wake = std::make_shared<LoopWake>();
@@ -242,6 +270,12 @@ private:
     // The first frame, from the preroll; kept until the clock brings it, to know it again.
     gst::SamplePtr m_preroll;
     bool m_prerollShown = false;
+    GstClockTime m_startAt = GST_CLOCK_TIME_NONE; // a start past the beginning
+    int m_seeks = 0;                                 // seeks made for it
+    bool m_stepped = false;                          // stepped forward to it
+    bool m_seeking = false;                          // one is under way
+    bool m_soundLost = false;
+    GstClockTime m_nextPosition = GST_CLOCK_TIME_NONE;
 };
 
 // playbin's "element-setup". Its video chain queues three decoded frames before our sink, which
@@ -511,7 +545,7 @@ void GstMediaStream::OpenFile(const std::string& path)
     m_state = State::Opening;
 }
 
-OpenStatus GstMediaStream::WaitForOpen()
+OpenStatus GstMediaStream::Open(GstClockTime slice)
 {
     if (m_state == State::Opened)
         return OpenStatus::Opened;
@@ -520,7 +554,7 @@ OpenStatus GstMediaStream::WaitForOpen()
     const gint64 opening = g_get_monotonic_time() - m_openStart;
     if (opening >= gint64(GST_TIME_AS_USECONDS(PrerollBound)))
         FailOpen(media_error::OpenTimedOut, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_BUSY));
-    if (!PrerollDone()) {
+    if (!PrerollDone(slice)) {
         // Taken for a sound server that hangs: even the search for decoders asks the sound
         // output what it takes, and it waits on the server. (A source this slow then plays
         // without sound.)
@@ -534,21 +568,23 @@ OpenStatus GstMediaStream::WaitForOpen()
     return OpenStatus::Opened;
 }
 
-bool GstMediaStream::PrerollDone()
+bool GstMediaStream::PrerollDone(GstClockTime slice)
 {
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
                                                     | GST_MESSAGE_ELEMENT);
-    const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(OpenSlice));
-    for (gint64 left; (left = sliceEnd - g_get_monotonic_time()) > 0;) {
-        gst::MessagePtr message(gst_bus_timed_pop_filtered(m_bus.get(), left * GST_USECOND, wanted));
+    const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(slice));
+    bool prerolled = false;
+    for (gint64 left = gint64(GST_TIME_AS_USECONDS(slice)); !prerolled;
+         left = sliceEnd - g_get_monotonic_time()) {
+        gst::MessagePtr message(
+            gst_bus_timed_pop_filtered(m_bus.get(), std::max<gint64>(left, 0) * GST_USECOND, wanted));
         if (!message)
             break;
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_ERROR:
             OpenError(message.get());
         case GST_MESSAGE_ASYNC_DONE:
-            if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(m_pipeline.get()))
-                return true;
+            prerolled = GST_MESSAGE_SRC(message.get()) == GST_OBJECT(m_pipeline.get());
             break;
         case GST_MESSAGE_ELEMENT:
             if (gst_message_has_name(message.get(), "missing-plugin"))
@@ -558,13 +594,80 @@ bool GstMediaStream::PrerollDone()
             break;
         }
     }
-    // A change that ended at once posts no ASYNC_DONE; one that failed has posted its error.
-    const std::optional<GstStateChangeReturn> result = m_change->Wait(0);
-    if (!result || *result == GST_STATE_CHANGE_ASYNC)
+    if (!prerolled && !m_seeking) {
+        // A change that ended at once posts no ASYNC_DONE; one that failed has posted its error.
+        const std::optional<GstStateChangeReturn> result = m_change->Wait(0);
+        if (result && *result == GST_STATE_CHANGE_FAILURE)
+            FailOpen(media_error::OpenFailed, PopErrorText());
+        prerolled = result && *result != GST_STATE_CHANGE_ASYNC;
+    }
+    if (!prerolled)
         return false;
-    if (*result == GST_STATE_CHANGE_FAILURE)
-        FailOpen(media_error::OpenFailed, PopErrorText());
-    return true;
+    m_seeking = false;
+    return Positioned();
+}
+
+bool GstMediaStream::Positioned()
+{
+    if (!GST_CLOCK_TIME_IS_VALID(m_startAt))
+        return true;
+    // Prerolled at the beginning: sought where it is to start. The program stream demuxer
+    // seeks by the system clock reference, which runs ahead of the pictures' times by the
+    // decoder's buffer, so it lands late (0.9 s on a clip of ffmpeg's): a landing past the
+    // start is sought once more that much earlier, and one before it stepped forward to it.
+    GstClockTime target = m_startAt;
+    if (m_seeks > 0) {
+        m_preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
+        const GstClockTime position = m_preroll ? FramePosition(m_preroll.get(), false) : GST_CLOCK_TIME_NONE;
+        if (!GST_CLOCK_TIME_IS_VALID(position) || m_stepped)
+            return true;
+        if (position + SeekTolerance < m_startAt) {
+            // A flushing step over the frames in between (the one shown counts as the first),
+            // which then take no time once the clip runs.
+            m_stepped = true;
+            const GstClockTime frame = FramePosition(m_preroll.get(), true) - position;
+            const guint64 frames = frame > 0 ? (m_startAt - position) / frame : 0;
+            if (frames < 2)
+                return true;
+            m_preroll.reset();
+            m_seeking = gst_element_send_event(
+                m_pipeline.get(), gst_event_new_step(GST_FORMAT_BUFFERS, frames - 1, 1.0, TRUE, FALSE));
+            return !m_seeking;
+        }
+        if (position <= m_startAt + SeekTolerance || m_seeks == MaxSeeks)
+            return true;
+        target = position - m_startAt < m_startAt ? m_startAt - (position - m_startAt) : 0;
+    }
+    ++m_seeks;
+    m_preroll.reset();
+    // A file that cannot seek starts from its beginning.
+    m_seeking = gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME,
+                                        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                        gint64(target));
+    return !m_seeking;
+}
+
+GstClockTime GstMediaStream::FramePosition(GstSample* sample, bool end) const
+{
+    const GstBuffer* buffer = gst_sample_get_buffer(sample);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (!buffer || !segment || segment->format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_CLOCK_TIME_NONE;
+    GstClockTime time = GST_BUFFER_PTS(buffer);
+    if (end && GST_BUFFER_DURATION_IS_VALID(buffer))
+        time += GST_BUFFER_DURATION(buffer);
+    else if (end && GST_VIDEO_INFO_FPS_N(&m_videoInfo) > 0)
+        time += gst_util_uint64_scale_int(GST_SECOND, GST_VIDEO_INFO_FPS_D(&m_videoInfo),
+                                          GST_VIDEO_INFO_FPS_N(&m_videoInfo));
+    return gst_segment_to_stream_time(segment, GST_FORMAT_TIME, time);
+}
+
+bool GstMediaStream::BeforeStart(const gst::SamplePtr& sample) const
+{
+    if (!GST_CLOCK_TIME_IS_VALID(m_startAt))
+        return false;
+    const GstClockTime end = FramePosition(sample.get(), true);
+    return GST_CLOCK_TIME_IS_VALID(end) && end <= m_startAt;
 }
 
 void GstMediaStream::OpenError(GstMessage* message)
@@ -584,10 +687,10 @@ void GstMediaStream::CheckVideo()
 {
     gint videoStreams = 0;
     g_object_get(m_pipeline.get(), "n-video", &videoStreams, nullptr);
-    gst::SamplePtr preroll;
-    if (videoStreams > 0)
-        preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
-    m_preroll = std::move(preroll);
+    if (videoStreams == 0)
+        m_preroll.reset();
+    else if (!m_preroll) // not yet taken to see where a seek landed
+        m_preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
     if (!m_preroll)
         FailOpen(media_error::NoVideo,
             m_missingPlugin ? StandardText(GST_CORE_ERROR, GST_CORE_ERROR_MISSING_PLUGIN)
@@ -647,7 +750,7 @@ FrameStatus GstMediaStream::Update()
     // When the clock reaches it, the same buffer comes once more and is passed over.
     if (m_preroll && !m_prerollShown) {
         m_prerollShown = true;
-        if (TakeFrame(m_preroll))
+        if (!BeforeStart(m_preroll) && TakeFrame(m_preroll))
             return FrameStatus::NewFrame;
     }
     auto* sink = GST_APP_SINK(m_appsink.get());
@@ -655,7 +758,7 @@ FrameStatus GstMediaStream::Update()
         const bool again = m_preroll
             && gst_sample_get_buffer(sample.get()) == gst_sample_get_buffer(m_preroll.get());
         m_preroll.reset();
-        if (again) {
+        if (again || BeforeStart(sample)) {
             m_lateSince = 0;
             return FrameStatus::Late;
         }
@@ -679,6 +782,7 @@ bool GstMediaStream::TakeFrame(const gst::SamplePtr& sample)
         return false;
     m_frame = std::move(frame);
     m_lateSince = 0;
+    m_nextPosition = FramePosition(sample.get(), true);
     return true;
 }
 
@@ -711,6 +815,7 @@ bool GstMediaStream::BusHasError()
         gst_message_parse_error(message.get(), &rawError, nullptr);
         gst::ErrorPtr error(rawError);
         m_error = MediaErrorText(error ? error->message : nullptr);
+        m_soundLost = m_sound && InSoundPath(GST_MESSAGE_SRC(message.get()), m_pipeline.get());
         return true;
     }
     return false;
@@ -735,7 +840,9 @@ void GstMediaStream::Stop()
 // The stream the factory makes: sound that cannot be played costs the sound, not the clip. When
 // the open fails because of the sound stream (no frames in it, a decoder error, an output that
 // does not answer), a new pipeline opens the file again without sound; the first one goes down
-// in the background, however long that takes.
+// in the background, however long that takes. When the sound fails while the clip plays (the
+// sound server drops the stream, a decoder error), the picture goes on the same way from the
+// frame after the current one, which stays shown meanwhile.
 class SoundOptionalStream final : public MediaStream {
 public:
     SoundOptionalStream() : m_stream(std::make_unique<GstMediaStream>(SoundStream::Decoded)) { }
@@ -768,12 +875,57 @@ public:
     }
     void PrepareVideo() override { m_stream->PrepareVideo(); }
     void Run() override { m_stream->Run(); }
-    FrameStatus Update() override { return m_stream->Update(); }
-    QImage CurrentFrame() const override { return m_stream->CurrentFrame(); }
+    FrameStatus Update() override
+    {
+        if (m_resuming)
+            return Resume();
+        const FrameStatus status = m_stream->Update();
+        if (status != FrameStatus::Ended || !m_stream->SoundLost())
+            return status;
+        qWarning("media: the clip goes on without sound");
+        m_shown = m_stream->CurrentFrame();
+        const GstClockTime position = m_stream->NextFramePosition();
+        try {
+            m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
+            m_stream->AddVideoStream(m_device, m_frameSize);
+            m_stream->StartAt(position);
+            m_stream->OpenFile(m_path);
+        } catch (const EOleSysError& error) {
+            qWarning("media: %s", error.Message().c_str());
+            return FrameStatus::Ended;
+        }
+        m_resuming = true;
+        return FrameStatus::Late;
+    }
+    QImage CurrentFrame() const override
+    {
+        QImage frame = m_stream->CurrentFrame();
+        return frame.isNull() ? m_shown : frame;
+    }
     void Stop() override { m_stream->Stop(); }
 
 private:
+    // The open of a clip that goes on without sound, a step each time the caller asks for a
+    // frame; a failure ends the clip, its last frame still shown.
+    FrameStatus Resume()
+    {
+        try {
+            if (m_stream->PollOpen() == OpenStatus::Opening)
+                return FrameStatus::Late;
+            m_stream->PrepareVideo();
+            m_stream->Run();
+        } catch (const EOleSysError& error) {
+            qWarning("media: %s", error.Message().c_str());
+            m_resuming = false;
+            return FrameStatus::Ended;
+        }
+        m_resuming = false;
+        return m_stream->Update();
+    }
+
     std::unique_ptr<GstMediaStream> m_stream;
+    bool m_resuming = false;
+    QImage m_shown; // the frame shown when the sound failed
     const VideoDevice* m_device = nullptr;
     QSize m_frameSize;
     std::string m_path;

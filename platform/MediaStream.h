@@ -65,8 +65,10 @@ public:
     // Takes the next frame if it has come: frames come when they are due by the pipeline
     // clock, so Late is the usual answer between two frames, and also while the clock stalls
     // (a slow sound server). Every frame up to the clip's last is delivered, unless it came
-    // later than its time plus a small tolerance (after a stall). After Ended the current
-    // frame stays as it was.
+    // later than its time plus a small tolerance (after a stall). Sound that fails while the
+    // clip plays (the sound server drops the stream, a decoder error) costs the sound only: the
+    // file opens again without it and goes on from the next frame, Late meanwhile. After Ended
+    // the current frame stays as it was.
     virtual FrameStatus Update() = 0;
 
     // The current frame (Format_RGB32, frameSize), as a new QImage (cache key) for each frame.

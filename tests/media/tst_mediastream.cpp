@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -138,8 +141,8 @@ int FrameNumber(const QImage& frame)
     return number;
 }
 
-// The numbers of the frames a stream delivers until its end, in order.
-QList<int> PlayNumbers(MediaStream& stream)
+// The numbers of the frames a stream delivers until its end, in order; seen is told each one.
+QList<int> PlayNumbers(MediaStream& stream, const std::function<void(int)>& seen = { })
 {
     QList<int> numbers;
     QElapsedTimer timer;
@@ -151,8 +154,33 @@ QList<int> PlayNumbers(MediaStream& stream)
         if (status != FrameStatus::NewFrame || timer.elapsed() > 60000)
             break;
         numbers.append(FrameNumber(stream.CurrentFrame()));
+        if (seen)
+            seen(numbers.last());
     }
     return numbers;
+}
+
+// Has the PipeWire sound server drop this process's playback streams, as it does when their
+// device goes or a mixer ends them: the ids of the streams it dropped.
+QStringList DropOwnSoundStreams()
+{
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), { });
+    if (!dump.waitForFinished(10000) || dump.exitCode() != 0)
+        return { };
+    QStringList dropped;
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    for (const QJsonValue& object : objects) {
+        const QJsonObject props = object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("media.class")].toString() != QStringLiteral("Stream/Output/Audio")
+            || props[QStringLiteral("application.process.id")].toVariant().toLongLong()
+                != QCoreApplication::applicationPid())
+            continue;
+        const QString id = QString::number(object[QStringLiteral("id")].toInt());
+        if (QProcess::execute(QStringLiteral("pw-cli"), { QStringLiteral("destroy"), id }) == 0)
+            dropped.append(id);
+    }
+    return dropped;
 }
 
 // What is wrong with numbers for a clip of count frames: in order, the last one last, and its
@@ -321,6 +349,7 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void droppedSoundLeavesNothingAlive();
+    void soundLostWhilePlayingCostsOnlyTheSound();
     void hungSoundServerHoldsNoCall();
     void releasedElementIsGoneOnceWaitedFor();
 };
@@ -875,6 +904,8 @@ void TestMediaStream::everyFrameToTheLast()
     stream->Run();
     const QList<int> numbers = PlayNumbers(*stream);
     QCOMPARE(FrameNumber(stream->CurrentFrame()), Frames - 1);
+    QVERIFY(!numbers.isEmpty());
+    QCOMPARE(numbers.first(), 0);
     stream->Stop();
     const QString fault = NumberingFault(numbers, Frames);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
@@ -910,6 +941,39 @@ void TestMediaStream::soundThatCannotBeDecodedIsDropped()
     stream->Stop();
     const QString fault = NumberingFault(numbers, Frames);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// The sound server drops the clip's sound stream while it plays: the picture goes on from the
+// frame after the one shown, every frame in order to the last, without sound.
+void TestMediaStream::soundLostWhilePlayingCostsOnlyTheSound()
+{
+    if (qEnvironmentVariable("REELMOND_TESTBED_SOUND", QStringLiteral("pipewire")) != QStringLiteral("pipewire"))
+        QSKIP("needs the test bed's PipeWire, which can drop one stream");
+    constexpr int Frames = 75;
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("lostsound.bin")),
+                                      { "--length", "3", "--tone", "440" });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::On);
+    QVERIFY(stream);
+    stream->Run();
+    QStringList dropped;
+    QElapsedTimer sinceFrame;
+    qint64 longestGap = 0; // ms between two frames
+    const QList<int> numbers = PlayNumbers(*stream, [&](int number) {
+        if (sinceFrame.isValid())
+            longestGap = std::max(longestGap, sinceFrame.elapsed());
+        if (number >= 20 && dropped.isEmpty())
+            dropped = DropOwnSoundStreams();
+        sinceFrame.start();
+    });
+    stream->Stop();
+    QVERIFY2(!dropped.isEmpty(), "no sound stream of this process to drop");
+    const QString fault = NumberingFault(numbers, Frames);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The picture stands still only while the file opens again (~0.1 s; a second on a loaded
+    // machine is still far from the clip's 2 s left).
+    QVERIFY2(longestGap < 1500, qPrintable(QStringLiteral("%1 ms without a frame").arg(longestGap)));
+    qInfo("longest gap %lld ms; %d frames", longestGap, int(numbers.size()));
 }
 
 // The leaks tracer of the process (the leak check runs every media test under it), or null.

@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStateChange.h"
+#include "platform/GstStreamTypeFind.h"
 #include "platform/MediaErrors.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ MediaRuntime::MediaRuntime(int& argc, char**& argv)
         gst::ErrorPtr error(rawError);
         throw EOleSysError(media_error::InitFailed, MediaErrorText(error ? error->message : nullptr));
     }
+    gst::RegisterMpegStreamTypeFind();
 }
 
 namespace {

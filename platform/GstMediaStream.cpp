@@ -124,6 +124,40 @@ void SetUpNoSoundAfterSoundError(GstMessage* message, GstElement* pipeline)
     }
 }
 
+// A probe on the sound server's sink: what it takes is answered from its pad template's decoded
+// sound, the sample formats the server takes in any rate and channel count (it converts them
+// for the device).
+// Asked itself, the sink first has the server try a stream of each format, ~18 ms of each open
+// with PipeWire before a decoder is even chosen; that only finds out whether the device takes
+// compressed sound as it is, which the viewer never sends it (it decodes all sound).
+GstPadProbeReturn AnswerFromTemplate(GstPad* pad, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS && GST_QUERY_TYPE(query) != GST_QUERY_ACCEPT_CAPS)
+        return GST_PAD_PROBE_OK;
+    gst::CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
+    gst::CapsPtr all(gst_pad_get_pad_template_caps(pad));
+    gst::CapsPtr takes(gst_caps_intersect(all.get(), raw.get()));
+    if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS) {
+        GstCaps* filter = nullptr;
+        gst_query_parse_caps(query, &filter);
+        gst::CapsPtr result(filter ? gst_caps_intersect_full(filter, takes.get(), GST_CAPS_INTERSECT_FIRST)
+                                   : gst_caps_ref(takes.get()));
+        gst_query_set_caps_result(query, result.get());
+    } else {
+        GstCaps* offered = nullptr;
+        gst_query_parse_accept_caps(query, &offered);
+        gst_query_set_accept_caps_result(query, offered && gst_caps_is_subset(offered, takes.get()));
+    }
+    return GST_PAD_PROBE_HANDLED;
+}
+
+void AnswerWhatItTakes(GstElement* soundSink)
+{
+    if (gst::PadPtr pad { gst_element_get_static_pad(soundSink, "sink") })
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerFromTemplate, nullptr, nullptr);
+}
+
 [[noreturn]] void Throw(int32_t code, const std::string& text)
 {
     throw EOleSysError(code, text);
@@ -499,8 +533,10 @@ void GstMediaStream::AddAudioStream()
             gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(probe.get()), 0));
         if (child && GST_IS_ELEMENT(child.get())) {
             GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(child.get()));
-            usable = factory
-                && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") != 0;
+            const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+            usable = name && g_strcmp0(name, "fakesink") != 0;
+            if (g_strcmp0(name, "pulsesink") == 0)
+                AnswerWhatItTakes(GST_ELEMENT(child.get()));
         }
     }
     if (!usable) {

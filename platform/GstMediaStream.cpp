@@ -200,6 +200,18 @@ GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
 
 void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
 
+// The name of the message the video sink posts when its first picture has come.
+constexpr char FirstPicture[] = "reelmond-first-picture";
+
+// The video sink's preroll: the open's wait on the bus ends for it, so that the first picture
+// is shown while the sound output still prerolls (~10 ms more).
+GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
+{
+    gst_element_post_message(GST_ELEMENT(sink), gst_message_new_application(
+                                                    GST_OBJECT(sink), gst_structure_new_empty(FirstPicture)));
+    return WakeOnSample(sink, wake);
+}
+
 // What the bus's sync handler needs, owned by the bus: whom to wake for an error (which ends a
 // playing clip) and for the end of a preroll (a clip that resumes without sound while the
 // caller waits between frames), and which pipeline's outputs to tell when its sound branch
@@ -264,6 +276,9 @@ private:
     // Once prerolled: true when the clip stands where it is to start (StartAt), else moves it
     // there (a seek, a step) and gives false.
     bool Positioned();
+    // The video sink's first picture while the rest still prerolls: true when it became the
+    // current frame.
+    bool TakeFirstPicture();
     // An error while opening: SoundFailed when it came from the sound stream, else OpenFailed.
     [[noreturn]] void OpenError(GstMessage* message);
     void CheckVideo();
@@ -489,7 +504,7 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     gst_app_sink_set_emit_signals(sink, FALSE);
     GstAppSinkCallbacks callbacks { };
     callbacks.eos = WakeOnEos;
-    callbacks.new_preroll = WakeOnSample;
+    callbacks.new_preroll = AnnouncePreroll;
     callbacks.new_sample = WakeOnSample;
     gst_app_sink_set_callbacks(sink, &callbacks, new SharedWake(m_wake), DeleteWake);
     gst_base_sink_set_sync(GST_BASE_SINK(sink), TRUE);
@@ -607,7 +622,7 @@ OpenStatus GstMediaStream::Open(GstClockTime slice)
 bool GstMediaStream::PrerollDone(GstClockTime slice)
 {
     const auto wanted = static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE
-                                                    | GST_MESSAGE_ELEMENT);
+                                                    | GST_MESSAGE_ELEMENT | GST_MESSAGE_APPLICATION);
     const gint64 sliceEnd = g_get_monotonic_time() + gint64(GST_TIME_AS_USECONDS(slice));
     bool prerolled = false;
     for (gint64 left = gint64(GST_TIME_AS_USECONDS(slice)); !prerolled;
@@ -626,6 +641,10 @@ bool GstMediaStream::PrerollDone(GstClockTime slice)
             if (gst_message_has_name(message.get(), "missing-plugin"))
                 m_missingPlugin = true;
             break;
+        case GST_MESSAGE_APPLICATION:
+            if (gst_message_has_name(message.get(), FirstPicture) && TakeFirstPicture())
+                return false; // for the caller to show it
+            break;
         default:
             break;
         }
@@ -641,6 +660,16 @@ bool GstMediaStream::PrerollDone(GstClockTime slice)
         return false;
     m_seeking = false;
     return Positioned();
+}
+
+bool GstMediaStream::TakeFirstPicture()
+{
+    // A clip that starts elsewhere shows nothing before it stands there.
+    if (m_preroll || GST_CLOCK_TIME_IS_VALID(m_startAt))
+        return false;
+    m_preroll.reset(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_appsink.get()), 0));
+    m_prerollShown = m_preroll && TakeFrame(m_preroll);
+    return m_prerollShown;
 }
 
 bool GstMediaStream::Positioned()

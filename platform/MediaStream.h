@@ -52,7 +52,9 @@ public:
     // gives up simply releases the stream. Throws EOleSysError when the decoders cannot open
     // the file or find no video in it, or it has not prerolled within a bound (10 s). A sound
     // stream that cannot be played (no frames in it, a decoder error, an output that has not
-    // answered for 3 s) is dropped: the file opens again without sound.
+    // answered for 3 s) is dropped: the file opens again without sound. The first frame may
+    // become current (CurrentFrame) while the open goes on, to be shown at once; Update then
+    // does not deliver it again.
     virtual OpenStatus WaitForOpen() = 0;
 
     // Looks up the opened video stream and its frame format. Throws EOleSysError when no file

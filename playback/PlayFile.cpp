@@ -54,6 +54,7 @@ Opening Open(NestingLevel& level, PlaybackView& view, const std::string& path)
 {
     const bool stopRequested = StopRequested;
     StopRequested = false;
+    bool shown = false;
     for (bool started = false;;) {
         platform::OpenStatus status = platform::OpenStatus::Opening;
         try {
@@ -66,6 +67,9 @@ Opening Open(NestingLevel& level, PlaybackView& view, const std::string& path)
         }
         if (status == platform::OpenStatus::Opened)
             break;
+        // The first frame as soon as it is decoded: the sound output may still be starting.
+        if (const QImage frame = level.Stream()->CurrentFrame(); !frame.isNull() && !std::exchange(shown, true))
+            view.PaintFrame(frame);
         view.ProcessEvents();
         // A nested playback leaves the stop request set and has taken this level's stream.
         if (StopRequested || level.Interrupted())

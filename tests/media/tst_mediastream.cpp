@@ -145,6 +145,11 @@ int FrameNumber(const QImage& frame)
 QList<int> PlayNumbers(MediaStream& stream, const std::function<void(int)>& seen = { })
 {
     QList<int> numbers;
+    if (!stream.CurrentFrame().isNull()) { // shown while the clip opened
+        numbers.append(FrameNumber(stream.CurrentFrame()));
+        if (seen)
+            seen(numbers.last());
+    }
     QElapsedTimer timer;
     timer.start();
     for (;;) {
@@ -282,6 +287,10 @@ Played PlayFrames(MediaStream& stream, int maxFrames = std::numeric_limits<int>:
     Played played;
     QElapsedTimer timer;
     timer.start();
+    if (!stream.CurrentFrame().isNull()) { // shown while the clip opened
+        played.frames = 1;
+        played.first = stream.CurrentFrame().copy();
+    }
     while (played.frames < maxFrames && timer.elapsed() < 60000 && NextFrame(stream)) {
         if (++played.frames == 1)
             played.first = stream.CurrentFrame().copy(); // the next frames overwrite its pixels
@@ -481,7 +490,6 @@ void TestMediaStream::framesFillTheVideoArea()
     QVERIFY(!clip.isEmpty());
     auto stream = OpenClip(clip, Sound::Off);
     QVERIFY(stream);
-    QVERIFY(stream->CurrentFrame().isNull());
     stream->Run();
     const Played played = PlayFrames(*stream);
     stream->Stop();

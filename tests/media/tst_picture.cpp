@@ -77,10 +77,13 @@ QImage TestPicture::FirstFrame(const QString& clip)
                      __FILE__, __LINE__);
         return { };
     }
-    FrameStatus status;
-    while ((status = stream->Update()) == FrameStatus::Late)
+    // The first frame may have become current while the clip opened.
+    QImage frame = stream->CurrentFrame().copy();
+    FrameStatus status = FrameStatus::NewFrame;
+    while (frame.isNull() && (status = stream->Update()) == FrameStatus::Late)
         testsupport::WaitForMedia();
-    const QImage frame = status == FrameStatus::NewFrame ? stream->CurrentFrame().copy() : QImage();
+    if (frame.isNull() && status == FrameStatus::NewFrame)
+        frame = stream->CurrentFrame().copy();
     stream->Stop();
     if (frame.isNull())
         QTest::qFail(qPrintable(clip + QStringLiteral(" shows no frame")), __FILE__, __LINE__);

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FrameScaler.h"
 #include "platform/GstDecoderChoice.h"
+#include "platform/GstPacketBatch.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStateChange.h"
 #include "platform/LoopWake.h"
@@ -420,6 +421,7 @@ GstMediaStream::GstMediaStream(SoundStream sound)
     g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(ShortenVideoQueue), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(EndSequenceForMpeg2dec), nullptr);
+    gst::JoinPicturePackets(m_pipeline.get());
     if (sound == SoundStream::Ignored)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));

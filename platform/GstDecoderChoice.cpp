@@ -1,5 +1,7 @@
 #include "platform/GstDecoderChoice.h"
 
+#include "platform/GstFactoryName.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -50,8 +52,7 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 // playbin's "element-setup": every element it makes, at any depth, before it runs.
 void SetUpElement(GstElement*, GstElement* element, gpointer)
 {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") == 0)
+    if (MadeBy(element, "decodebin"))
         g_signal_connect(element, "autoplug-sort", G_CALLBACK(SortFactories), nullptr);
 }
 

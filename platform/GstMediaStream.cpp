@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/FrameScaler.h"
 #include "platform/GstDecoderChoice.h"
+#include "platform/GstFactoryName.h"
 #include "platform/GstPacketBatch.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStateChange.h"
@@ -131,32 +132,36 @@ void SetUpNoSoundAfterSoundError(GstMessage* message, GstElement* pipeline)
 // Asked itself, the sink first has the server try a stream of each format, ~18 ms of each open
 // with PipeWire before a decoder is even chosen; that only finds out whether the device takes
 // compressed sound as it is, which the viewer never sends it (it decodes all sound).
-GstPadProbeReturn AnswerFromTemplate(GstPad* pad, GstPadProbeInfo* info, gpointer)
+GstPadProbeReturn AnswerFromTemplate(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
-    if (GST_QUERY_TYPE(query) != GST_QUERY_CAPS && GST_QUERY_TYPE(query) != GST_QUERY_ACCEPT_CAPS)
-        return GST_PAD_PROBE_OK;
-    gst::CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
-    gst::CapsPtr all(gst_pad_get_pad_template_caps(pad));
-    gst::CapsPtr takes(gst_caps_intersect(all.get(), raw.get()));
+    auto* takes = static_cast<GstCaps*>(data);
     if (GST_QUERY_TYPE(query) == GST_QUERY_CAPS) {
         GstCaps* filter = nullptr;
         gst_query_parse_caps(query, &filter);
-        gst::CapsPtr result(filter ? gst_caps_intersect_full(filter, takes.get(), GST_CAPS_INTERSECT_FIRST)
-                                   : gst_caps_ref(takes.get()));
+        gst::CapsPtr result(filter ? gst_caps_intersect_full(filter, takes, GST_CAPS_INTERSECT_FIRST)
+                                   : gst_caps_ref(takes));
         gst_query_set_caps_result(query, result.get());
-    } else {
+    } else if (GST_QUERY_TYPE(query) == GST_QUERY_ACCEPT_CAPS) {
         GstCaps* offered = nullptr;
         gst_query_parse_accept_caps(query, &offered);
-        gst_query_set_accept_caps_result(query, offered && gst_caps_is_subset(offered, takes.get()));
+        gst_query_set_accept_caps_result(query, offered && gst_caps_is_subset(offered, takes));
+    } else {
+        return GST_PAD_PROBE_OK;
     }
     return GST_PAD_PROBE_HANDLED;
 }
 
 void AnswerWhatItTakes(GstElement* soundSink)
 {
-    if (gst::PadPtr pad { gst_element_get_static_pad(soundSink, "sink") })
-        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerFromTemplate, nullptr, nullptr);
+    gst::PadPtr pad(gst_element_get_static_pad(soundSink, "sink"));
+    if (!pad)
+        return;
+    gst::CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
+    gst::CapsPtr all(gst_pad_get_pad_template_caps(pad.get()));
+    GstCaps* takes = gst_caps_intersect(all.get(), raw.get()); // the probe's, freed with it
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerFromTemplate, takes,
+                      [](gpointer caps) { gst_caps_unref(static_cast<GstCaps*>(caps)); });
 }
 
 [[noreturn]] void Throw(int32_t code, const std::string& text)
@@ -181,8 +186,7 @@ gboolean ContinueUnlessSound(GstElement*, GstPad*, GstCaps* caps, gpointer)
 // playbin's "element-setup" for a stream whose sound is ignored.
 void LeaveSoundUndecoded(GstElement*, GstElement* element, gpointer)
 {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "decodebin") == 0)
+    if (gst::MadeBy(element, "decodebin"))
         g_signal_connect(element, "autoplug-continue", G_CALLBACK(ContinueUnlessSound), nullptr);
 }
 
@@ -333,9 +337,7 @@ private:
 // spares two frames of memory (1.2 MB at SD).
 void ShortenVideoQueue(GstElement*, GstElement* element, gpointer)
 {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "queue") == 0
-        && g_strcmp0(GST_OBJECT_NAME(element), "vqueue") == 0)
+    if (gst::MadeBy(element, "queue") && g_strcmp0(GST_OBJECT_NAME(element), "vqueue") == 0)
         g_object_set(element, "max-size-buffers", 1, nullptr);
 }
 
@@ -398,8 +400,7 @@ GstPadProbeReturn EndSequenceAtEos(GstPad* pad, GstPadProbeInfo* info, gpointer 
 // playbin's "element-setup" for the MPEG-2 decoders of libmpeg2.
 void EndSequenceForMpeg2dec(GstElement*, GstElement* element, gpointer)
 {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mpeg2dec") != 0)
+    if (!gst::MadeBy(element, "mpeg2dec"))
         return;
     gst::PadPtr sink(gst_element_get_static_pad(element, "sink"));
     if (sink)
@@ -549,8 +550,7 @@ void GstMediaStream::AddAudioStream()
         gst::ObjectPtr<GObject> child(
             gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(probe.get()), 0));
         if (child && GST_IS_ELEMENT(child.get())) {
-            GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(child.get()));
-            const char* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+            const char* name = gst::FactoryName(GST_ELEMENT(child.get()));
             usable = name && g_strcmp0(name, "fakesink") != 0;
             if (g_strcmp0(name, "pulsesink") == 0)
                 AnswerWhatItTakes(GST_ELEMENT(child.get()));
@@ -935,9 +935,7 @@ public:
                 throw;
             qWarning("media: the clip plays without sound: %s", error.Message().c_str());
         }
-        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
-        m_stream->AddVideoStream(m_device, m_frameSize);
-        m_stream->OpenFile(m_path);
+        OpenWithoutSound(GST_CLOCK_TIME_NONE);
         return OpenStatus::Opening;
     }
     void PrepareVideo() override { m_stream->PrepareVideo(); }
@@ -953,10 +951,7 @@ public:
         m_shown = m_stream->CurrentFrame();
         const GstClockTime position = m_stream->NextFramePosition();
         try {
-            m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
-            m_stream->AddVideoStream(m_device, m_frameSize);
-            m_stream->StartAt(position);
-            m_stream->OpenFile(m_path);
+            OpenWithoutSound(position);
         } catch (const EOleSysError& error) {
             qWarning("media: %s", error.Message().c_str());
             return FrameStatus::Ended;
@@ -972,6 +967,15 @@ public:
     void Stop() override { m_stream->Stop(); }
 
 private:
+    // A new pipeline that opens the file without sound, from position (stream time) when valid.
+    void OpenWithoutSound(GstClockTime position)
+    {
+        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
+        m_stream->AddVideoStream(m_device, m_frameSize);
+        m_stream->StartAt(position);
+        m_stream->OpenFile(m_path);
+    }
+
     // The open of a clip that goes on without sound, a step each time the caller asks for a
     // frame; a failure ends the clip, its last frame still shown.
     FrameStatus Resume()

@@ -1,5 +1,7 @@
 #include "platform/GstPacketBatch.h"
 
+#include "platform/GstFactoryName.h"
+
 #include <utility>
 
 namespace platform::gst {
@@ -117,8 +119,7 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer)
 
 void SetUpDemuxer(GstElement*, GstElement* element, gpointer)
 {
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mpegpsdemux") == 0)
+    if (MadeBy(element, "mpegpsdemux"))
         g_signal_connect(element, "pad-added", G_CALLBACK(OnPadAdded), nullptr);
 }
 

@@ -1,12 +1,13 @@
 #include "platform/FrameScaler.h"
 
 #include <libyuv/convert_argb.h>
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
+#include <zimg.h>
 
 #include <QtGlobal>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -15,12 +16,16 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
 
-// Bicubic for luma, bilinear for chroma (swscale widens both with the downscale ratio). On fine
-// detail (luma SSIM against a lanczos scale to 704x480) it gave 0.999 on PAL and 0.975 on HD
-// pictures, where libyuv's bilinear gave 0.991 and 0.845, swscale's bilinear and area filters
-// stayed below 0.94 on HD, and bicubic chroma cost a quarter more instructions on HD for the
-// same luma. It also costs fewer instructions than libyuv's bilinear on PAL pictures.
-constexpr int Filter = SWS_BICUBLIN;
+// Lanczos (3 taps) for luma, bilinear for chroma, both widened with the downscale ratio. On fine
+// detail (luma SSIM against ffmpeg's Lanczos scale to 704x480) it gave 0.989 on HD and 0.987 on
+// PAL pictures, where libswscale's bicubic gave 0.967 and 0.985 at half as much time again, and
+// zimg's bicubic and spline16 stayed below 0.97 on HD.
+constexpr zimg_resample_filter_e LumaFilter = ZIMG_RESIZE_LANCZOS;
+constexpr double LumaTaps = 3;
+constexpr zimg_resample_filter_e ChromaFilter = ZIMG_RESIZE_BILINEAR;
+
+// zimg reads and writes whole vectors: plane addresses and strides are multiples of this.
+constexpr size_t Alignment = 32;
 
 const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 {
@@ -36,24 +41,203 @@ const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
     }
 }
 
-int HalfUp(int value) { return (value + 1) / 2; }
+zimg_chroma_location_e ChromaLocation(GstVideoChromaSite site)
+{
+    const bool horizontal = site & GST_VIDEO_CHROMA_SITE_H_COSITED;
+    const bool vertical = site & GST_VIDEO_CHROMA_SITE_V_COSITED;
+    if (site == GST_VIDEO_CHROMA_SITE_UNKNOWN || (horizontal && !vertical))
+        return ZIMG_CHROMA_LEFT; // MPEG-2's, and what MPEG decoders mean when they say nothing
+    if (horizontal)
+        return ZIMG_CHROMA_TOP_LEFT;
+    return vertical ? ZIMG_CHROMA_TOP : ZIMG_CHROMA_CENTER;
+}
 
-// Rows of the scaled planes start 32-byte aligned, so swscale's SIMD writes whole vectors.
-int Aligned(int bytes) { return (bytes + 31) & ~31; }
+int HalfUp(int value) { return (value + 1) / 2; }
+int EvenUp(int value) { return value + (value & 1); }
+size_t AlignedUp(size_t bytes) { return (bytes + Alignment - 1) & ~(Alignment - 1); }
+bool IsAligned(const void* data, int stride)
+{
+    return reinterpret_cast<uintptr_t>(data) % Alignment == 0 && size_t(stride) % Alignment == 0;
+}
+
+struct AlignedFree {
+    void operator()(uint8_t* memory) const { std::free(memory); }
+};
+using AlignedMemory = std::unique_ptr<uint8_t[], AlignedFree>;
+
+AlignedMemory AllocateAligned(size_t bytes)
+{
+    return AlignedMemory(static_cast<uint8_t*>(std::aligned_alloc(Alignment, AlignedUp(std::max<size_t>(bytes, 1)))));
+}
+
+struct GraphFree {
+    void operator()(zimg_filter_graph* graph) const { zimg_filter_graph_free(graph); }
+};
+
+// Three planes of I420 rows of a width, each row aligned for zimg and libyuv.
+struct Planes {
+    Planes() = default;
+    Planes(int width, int rows, int chromaRows)
+        : stride { int(AlignedUp(size_t(width))), int(AlignedUp(size_t(HalfUp(width)))),
+                   int(AlignedUp(size_t(HalfUp(width)))) }
+    {
+        const size_t luma = size_t(stride[0]) * size_t(rows);
+        const size_t chroma = size_t(stride[1]) * size_t(chromaRows);
+        memory = AllocateAligned(luma + 2 * chroma);
+        if (memory) {
+            data[0] = memory.get();
+            data[1] = data[0] + luma;
+            data[2] = data[1] + chroma;
+        }
+    }
+
+    AlignedMemory memory;
+    uint8_t* data[3] { };
+    int stride[3] { };
+};
 
 } // namespace
 
+// One zimg graph from a source layout (size, chroma siting, range) to the target size, with
+// its scratch memory. Sources whose planes zimg cannot read in place (addresses or strides off
+// its alignment, odd sizes) are copied in a few rows at a time, just ahead of the filter, into
+// an aligned ring of rows; odd sizes get their last column and row repeated.
+class FrameScaler::Resampler {
+public:
+    struct Layout {
+        int width = 0, height = 0;
+        GstVideoChromaSite site = GST_VIDEO_CHROMA_SITE_UNKNOWN;
+        GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+        bool operator==(const Layout&) const = default;
+    };
+
+    static std::unique_ptr<Resampler> Create(const Layout& layout, QSize target)
+    {
+        zimg_image_format source;
+        zimg_image_format_default(&source, ZIMG_API_VERSION);
+        source.width = unsigned(EvenUp(layout.width));
+        source.height = unsigned(EvenUp(layout.height));
+        source.pixel_type = ZIMG_PIXEL_BYTE;
+        source.subsample_w = 1;
+        source.subsample_h = 1;
+        source.color_family = ZIMG_COLOR_YUV;
+        source.depth = 8;
+        source.pixel_range = layout.range == GST_VIDEO_COLOR_RANGE_0_255 ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
+        source.chroma_location = ChromaLocation(layout.site);
+        // Only the size changes: no colour conversion. 4:2:0 needs even sizes; an odd area gets
+        // one column or row more, which the conversion to RGB leaves out.
+        zimg_image_format scaled = source;
+        scaled.width = unsigned(EvenUp(target.width()));
+        scaled.height = unsigned(EvenUp(target.height()));
+
+        zimg_graph_builder_params params;
+        zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
+        params.resample_filter = LumaFilter;
+        params.filter_param_a = LumaTaps;
+        params.resample_filter_uv = ChromaFilter;
+
+        auto resampler = std::unique_ptr<Resampler>(new Resampler(layout));
+        resampler->m_graph.reset(zimg_filter_graph_build(&source, &scaled, &params));
+        size_t scratch = 0;
+        unsigned rows = 0;
+        if (!resampler->m_graph
+            || zimg_filter_graph_get_tmp_size(resampler->m_graph.get(), &scratch) != ZIMG_ERROR_SUCCESS
+            || zimg_filter_graph_get_input_buffering(resampler->m_graph.get(), &rows) != ZIMG_ERROR_SUCCESS)
+            return nullptr;
+        resampler->m_scratch = AllocateAligned(scratch);
+        // A power of two of rows (zimg indexes the ring by mask), or the whole picture.
+        const unsigned mask = zimg_select_buffer_mask(rows);
+        resampler->m_ringMask = mask;
+        const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
+        resampler->m_ring = Planes(int(source.width), ringRows, mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
+        resampler->m_scaled = Planes(int(scaled.width), int(scaled.height), int(scaled.height) / 2);
+        if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory)
+            return nullptr;
+        return resampler;
+    }
+
+    const Layout& Source() const { return m_layout; }
+    const Planes& Scaled() const { return m_scaled; }
+
+    bool Resample(const GstVideoFrame& frame)
+    {
+        for (int plane = 0; plane < 3; ++plane) {
+            m_source[plane] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, plane));
+            m_sourceStride[plane] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, plane);
+        }
+        const bool inPlace = m_layout.width % 2 == 0 && m_layout.height % 2 == 0
+            && IsAligned(m_source[0], m_sourceStride[0]) && IsAligned(m_source[1], m_sourceStride[1])
+            && IsAligned(m_source[2], m_sourceStride[2]);
+
+        zimg_image_buffer_const source { };
+        source.version = ZIMG_API_VERSION;
+        zimg_image_buffer target { };
+        target.version = ZIMG_API_VERSION;
+        for (int plane = 0; plane < 3; ++plane) {
+            source.plane[plane].data = inPlace ? m_source[plane] : m_ring.data[plane];
+            source.plane[plane].stride = inPlace ? m_sourceStride[plane] : m_ring.stride[plane];
+            source.plane[plane].mask = inPlace ? ZIMG_BUFFER_MAX : m_ringMask;
+            target.plane[plane].data = m_scaled.data[plane];
+            target.plane[plane].stride = m_scaled.stride[plane];
+            target.plane[plane].mask = ZIMG_BUFFER_MAX;
+        }
+        return zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
+                                         inPlace ? nullptr : &Resampler::CopyRows,
+                                         inPlace ? nullptr : this, nullptr, nullptr)
+            == ZIMG_ERROR_SUCCESS;
+    }
+
+private:
+    explicit Resampler(const Layout& layout) : m_layout(layout) { }
+
+    // zimg asks for two luma rows from row (and their chroma row), columns left to right.
+    static int CopyRows(void* user, unsigned row, unsigned left, unsigned right)
+    {
+        auto& self = *static_cast<Resampler*>(user);
+        const int lumaRows[] = { int(row), int(row) + 1 };
+        for (const int lumaRow : lumaRows)
+            self.CopyRow(0, lumaRow, std::min(lumaRow, self.m_layout.height - 1), int(left), int(right), self.m_layout.width);
+        const int chromaRow = int(row) / 2;
+        const int chromaRows = HalfUp(self.m_layout.height);
+        self.CopyRow(1, chromaRow, std::min(chromaRow, chromaRows - 1), int(left) / 2, HalfUp(int(right)), HalfUp(self.m_layout.width));
+        self.CopyRow(2, chromaRow, std::min(chromaRow, chromaRows - 1), int(left) / 2, HalfUp(int(right)), HalfUp(self.m_layout.width));
+        return 0;
+    }
+
+    // Row `to` of the ring from row `from` of the source; columns past the source's width (an
+    // odd width rounded up) repeat its last one.
+    void CopyRow(int plane, int to, int from, int left, int right, int width) const
+    {
+        uint8_t* target = m_ring.data[plane] + ptrdiff_t(unsigned(to) & m_ringMask) * m_ring.stride[plane];
+        const uint8_t* source = m_source[plane] + ptrdiff_t(from) * m_sourceStride[plane];
+        const int copied = std::min(right, width);
+        if (copied > left)
+            std::memcpy(target + left, source + left, size_t(copied - left));
+        if (right > copied)
+            std::memset(target + copied, source[width - 1], size_t(right - copied));
+    }
+
+    Layout m_layout;
+    std::unique_ptr<zimg_filter_graph, GraphFree> m_graph;
+    AlignedMemory m_scratch;
+    Planes m_ring; // source rows when the source cannot be read in place
+    unsigned m_ringMask = 0;
+    Planes m_scaled; // the picture at the target size
+    const uint8_t* m_source[3] { };
+    int m_sourceStride[3] { };
+};
+
 FrameScaler::FrameScaler(QSize size) : m_size(size) { }
 
-void FrameScaler::SwsContextFree::operator()(SwsContext* context) const { sws_freeContext(context); }
+FrameScaler::~FrameScaler() = default;
 
-SwsContext* FrameScaler::Resampler(int width, int height)
+FrameScaler::Resampler* FrameScaler::ResamplerFor(const GstVideoFrame& frame)
 {
-    // Gives back the context it is passed while the sizes stay the same; otherwise frees it and
-    // makes one for the new size (null when swscale cannot scale it).
-    m_resampler.reset(sws_getCachedContext(m_resampler.release(), width, height, AV_PIX_FMT_YUV420P,
-                                           m_size.width(), m_size.height(), AV_PIX_FMT_YUV420P,
-                                           Filter, nullptr, nullptr, nullptr));
+    const Resampler::Layout layout { GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                                     GST_VIDEO_INFO_CHROMA_SITE(&frame.info),
+                                     GST_VIDEO_INFO_COLORIMETRY(&frame.info).range };
+    if (!m_resampler || !(m_resampler->Source() == layout))
+        m_resampler = Resampler::Create(layout, m_size);
     return m_resampler.get();
 }
 
@@ -80,44 +264,29 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
     if (width <= 0 || height <= 0)
         return { };
-    const auto* y = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 0));
-    const auto* u = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
-    const auto* v = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
-    const int yStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0);
-    const int uStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1);
-    const int vStride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2);
     const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
     uint8_t* const pixels = Pixels();
     const int pixelStride = int(Stride());
 
     if (width == m_size.width() && height == m_size.height()) {
-        if (libyuv::I420ToARGBMatrix(y, yStride, u, uStride, v, vStride, pixels, pixelStride,
-                                     matrix, width, height) != 0)
+        if (libyuv::I420ToARGBMatrix(
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 0)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1),
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2),
+                pixels, pixelStride, matrix, width, height)
+            != 0)
             return { };
         return Image();
     }
 
-    SwsContext* const resampler = Resampler(width, height);
-    if (!resampler)
+    Resampler* const resampler = ResamplerFor(frame);
+    if (!resampler || !resampler->Resample(frame))
         return { };
-    const int targetWidth = m_size.width();
-    const int targetHeight = m_size.height();
-    const int lumaStride = Aligned(targetWidth);
-    const int chromaStride = Aligned(HalfUp(targetWidth));
-    const size_t lumaBytes = size_t(lumaStride) * size_t(targetHeight);
-    const size_t chromaBytes = size_t(chromaStride) * size_t(HalfUp(targetHeight));
-    m_planes.resize(lumaBytes + 2 * chromaBytes); // once: the size never changes
-    uint8_t* const scaledY = m_planes.data();
-    uint8_t* const scaledU = scaledY + lumaBytes;
-    uint8_t* const scaledV = scaledU + chromaBytes;
-    const uint8_t* const source[] = { y, u, v, nullptr };
-    const int sourceStrides[] = { yStride, uStride, vStride, 0 };
-    uint8_t* const target[] = { scaledY, scaledU, scaledV, nullptr };
-    const int targetStrides[] = { lumaStride, chromaStride, chromaStride, 0 };
-    if (sws_scale(resampler, source, sourceStrides, 0, height, target, targetStrides) != targetHeight
-        || libyuv::I420ToARGBMatrix(scaledY, lumaStride, scaledU, chromaStride, scaledV,
-                                    chromaStride, pixels, pixelStride, matrix, targetWidth,
-                                    targetHeight) != 0)
+    const Planes& scaled = resampler->Scaled();
+    if (libyuv::I420ToARGBMatrix(scaled.data[0], scaled.stride[0], scaled.data[1], scaled.stride[1],
+                                 scaled.data[2], scaled.stride[2], pixels, pixelStride, matrix,
+                                 m_size.width(), m_size.height())
+        != 0)
         return { };
     return Image();
 }

@@ -93,13 +93,14 @@ QImage TestPicture::FirstFrame(const QString& clip)
 // A zone plate with text, against ffmpeg's lanczos scale of the same frame. Nearest neighbour
 // drops lines and columns (measured SSIM: PAL 0.952, CIF 0.925) or takes every n-th pixel of
 // a reduced decode (HD 0.736); a bilinear stretch of the full picture whose filter does not
-// widen with the ratio aliases HD (0.845); the bicubic stretch gives 0.999, 0.998 and 0.975.
+// widen with the ratio aliases HD (0.845); a bicubic one blurs its finest detail (0.975); the
+// Lanczos stretch gives 0.9998, 0.9996 and 0.9996.
 void TestPicture::fineDetailKeepsItsStructure_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<double>("least");
     QTest::newRow("PAL") << QSize(720, 576) << 0.98;
-    QTest::newRow("HD") << QSize(1920, 1080) << 0.96;
+    QTest::newRow("HD") << QSize(1920, 1080) << 0.99;
     QTest::newRow("CIF, stretched up") << QSize(352, 288) << 0.99;
 }
 

@@ -51,14 +51,18 @@ struct Picture {
     GstBuffer* buffer = nullptr;
     GstVideoFrame frame { };
 
-    Picture(QSize size, Matrix matrix, GstVideoFormat format = GST_VIDEO_FORMAT_I420)
+    // The planes start offset bytes after a 64-byte boundary.
+    Picture(QSize size, Matrix matrix, GstVideoFormat format = GST_VIDEO_FORMAT_I420, gsize offset = 0)
     {
         gst_video_info_set_format(&info, format, guint(size.width()), guint(size.height()));
         info.colorimetry.matrix = matrix == Matrix::Bt709 ? GST_VIDEO_COLOR_MATRIX_BT709
                                                           : GST_VIDEO_COLOR_MATRIX_BT601;
         info.colorimetry.range = matrix == Matrix::Bt601Full ? GST_VIDEO_COLOR_RANGE_0_255
                                                              : GST_VIDEO_COLOR_RANGE_16_235;
-        buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+        GstAllocationParams params { };
+        params.align = 63;
+        buffer = gst_buffer_new_allocate(nullptr, info.size + offset, &params);
+        gst_buffer_resize(buffer, gssize(offset), gssize(info.size));
         gst_video_frame_map(&frame, &info, buffer, GST_MAP_READWRITE);
         for (guint component = 0; component < GST_VIDEO_FRAME_N_COMPONENTS(&frame); ++component) {
             auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, component));
@@ -88,7 +92,8 @@ struct Picture {
     Picture& operator=(const Picture&) = delete;
 };
 
-// The first pixel around the middle of each quarter of image that is off its colour, or empty.
+// The first pixel around the middle of each quarter of image, or in its outer corner, that is
+// off the quarter's colour, or empty.
 QString QuarterMismatch(const QImage& image, Matrix matrix)
 {
     if (image.size() != Area || image.format() != QImage::Format_RGB32)
@@ -97,19 +102,23 @@ QString QuarterMismatch(const QImage& image, Matrix matrix)
                                           QPoint(Area.width() * 3 / 4, Area.height() / 4),
                                           QPoint(Area.width() * 3 / 4, Area.height() * 3 / 4),
                                           QPoint(Area.width() / 4, Area.height() * 3 / 4) };
+    const int right = Area.width() - 1, bottom = Area.height() - 1;
+    const std::array<QPoint, 4> corners { QPoint(0, 0), QPoint(right, 0), QPoint(right, bottom),
+                                          QPoint(0, bottom) };
     for (size_t quarter = 0; quarter < 4; ++quarter) {
         const QRgb want = Expected(Quarters[quarter], matrix);
-        for (int dy = -20; dy <= 20; dy += 10) {
-            for (int dx = -20; dx <= 20; dx += 10) {
-                const QPoint at = middles[quarter] + QPoint(dx, dy);
-                // Read here rather than by QImage::pixel, so ASan sees the read.
-                const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
-                if (std::abs(qRed(got) - qRed(want)) > 3 || std::abs(qGreen(got) - qGreen(want)) > 3
-                    || std::abs(qBlue(got) - qBlue(want)) > 3)
-                    return QStringLiteral("quarter %1 at %2,%3: %4, expected %5")
-                        .arg(quarter).arg(at.x()).arg(at.y())
-                        .arg(QColor(got).name(), QColor(want).name());
-            }
+        std::vector<QPoint> points { corners[quarter] };
+        for (int dy = -20; dy <= 20; dy += 10)
+            for (int dx = -20; dx <= 20; dx += 10)
+                points.push_back(middles[quarter] + QPoint(dx, dy));
+        for (const QPoint at : points) {
+            // Read here rather than by QImage::pixel, so ASan sees the read.
+            const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(at.y()))[at.x()];
+            if (std::abs(qRed(got) - qRed(want)) > 3 || std::abs(qGreen(got) - qGreen(want)) > 3
+                || std::abs(qBlue(got) - qBlue(want)) > 3)
+                return QStringLiteral("quarter %1 at %2,%3: %4, expected %5")
+                    .arg(quarter).arg(at.x()).arg(at.y())
+                    .arg(QColor(got).name(), QColor(want).name());
         }
     }
     return { };
@@ -129,21 +138,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Matrix>("matrix");
-        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601;
-        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601;
-        QTest::newRow("the area's own size") << Area << Matrix::Bt601;
-        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709;
-        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709;
-        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709;
-        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full;
-        QTest::newRow("full range, HD") << QSize(1920, 1080)
-                                                              << Matrix::Bt601Full;
+        QTest::addColumn<int>("offset");
+        // Odd sizes and rows off the resampler's alignment are read through a copy; aligned
+        // planes (HD at offset 0) in place.
+        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601 << 0;
+        QTest::newRow("odd size, shrunk") << QSize(1001, 777) << Matrix::Bt601 << 0;
+        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601 << 0;
+        QTest::newRow("the area's own size") << Area << Matrix::Bt601 << 0;
+        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709 << 0;
+        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709 << 0;
+        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709 << 0;
+        QTest::newRow("HD, planes off alignment") << QSize(1920, 1080) << Matrix::Bt709 << 16;
+        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full << 0;
+        QTest::newRow("full range, HD") << QSize(1920, 1080) << Matrix::Bt601Full << 0;
     }
     void quartersLandInTheirColours()
     {
         QFETCH(QSize, size);
         QFETCH(Matrix, matrix);
-        Picture picture(size, matrix);
+        QFETCH(int, offset);
+        Picture picture(size, matrix, GST_VIDEO_FORMAT_I420, gsize(offset));
         platform::FrameScaler scaler(Area);
         const QImage image = scaler.Scale(picture.frame);
         const QString mismatch = QuarterMismatch(image, matrix);

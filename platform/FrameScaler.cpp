@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 
@@ -111,7 +112,7 @@ public:
         bool operator==(const Layout&) const = default;
     };
 
-    static std::unique_ptr<Resampler> Create(const Layout& layout, QSize target)
+    static std::shared_ptr<Resampler> Create(const Layout& layout, QSize target)
     {
         zimg_image_format source;
         zimg_image_format_default(&source, ZIMG_API_VERSION);
@@ -136,7 +137,7 @@ public:
         params.filter_param_a = LumaTaps;
         params.resample_filter_uv = ChromaFilter;
 
-        auto resampler = std::unique_ptr<Resampler>(new Resampler(layout));
+        auto resampler = std::shared_ptr<Resampler>(new Resampler(layout, target));
         resampler->m_graph.reset(zimg_filter_graph_build(&source, &scaled, &params));
         size_t scratch = 0;
         unsigned rows = 0;
@@ -156,7 +157,7 @@ public:
         return resampler;
     }
 
-    const Layout& Source() const { return m_layout; }
+    bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
     const Planes& Scaled() const { return m_scaled; }
 
     bool Resample(const GstVideoFrame& frame)
@@ -188,7 +189,7 @@ public:
     }
 
 private:
-    explicit Resampler(const Layout& layout) : m_layout(layout) { }
+    Resampler(const Layout& layout, QSize target) : m_layout(layout), m_target(target) { }
 
     // zimg asks for two luma rows from row (and their chroma row), columns left to right.
     static int CopyRows(void* user, unsigned row, unsigned left, unsigned right)
@@ -218,6 +219,7 @@ private:
     }
 
     Layout m_layout;
+    QSize m_target;
     std::unique_ptr<zimg_filter_graph, GraphFree> m_graph;
     AlignedMemory m_scratch;
     Planes m_ring; // source rows when the source cannot be read in place
@@ -227,7 +229,10 @@ private:
     int m_sourceStride[3] { };
 };
 
-FrameScaler::FrameScaler(QSize size) : m_size(size) { }
+FrameScaler::FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache)
+    : m_size(size), m_cache(std::move(cache))
+{
+}
 
 FrameScaler::~FrameScaler() = default;
 
@@ -236,8 +241,15 @@ FrameScaler::Resampler* FrameScaler::ResamplerFor(const GstVideoFrame& frame)
     const Resampler::Layout layout { GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
                                      GST_VIDEO_INFO_CHROMA_SITE(&frame.info),
                                      GST_VIDEO_INFO_COLORIMETRY(&frame.info).range };
-    if (!m_resampler || !(m_resampler->Source() == layout))
+    if (m_resampler && m_resampler->Fits(layout, m_size))
+        return m_resampler.get();
+    if (m_cache && m_cache->last && m_cache->last->Fits(layout, m_size)) {
+        m_resampler = m_cache->last;
+    } else {
         m_resampler = Resampler::Create(layout, m_size);
+        if (m_cache && m_resampler)
+            m_cache->last = m_resampler;
+    }
     return m_resampler.get();
 }
 

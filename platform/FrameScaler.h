@@ -21,7 +21,11 @@ namespace platform {
 // thread, so nothing ever shows a frame half written.
 class FrameScaler {
 public:
-    explicit FrameScaler(QSize size);
+    class Resampler;
+    struct ResamplerCache;
+
+    // cache, when given, holds resamplers for the scalers of later clips.
+    explicit FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache = nullptr);
     ~FrameScaler();
     FrameScaler(const FrameScaler&) = delete;
     FrameScaler& operator=(const FrameScaler&) = delete;
@@ -29,8 +33,6 @@ public:
     // The picture stretched over size; null when frame is not I420 or size is empty. Each call
     // returns a new image (a new cache key) over the same pixels.
     QImage Scale(const GstVideoFrame& frame);
-
-    class Resampler;
 
 private:
     qsizetype Stride() const { return qsizetype(m_size.width()) * 4; } // bytes per RGB32 row
@@ -40,8 +42,16 @@ private:
     Resampler* ResamplerFor(const GstVideoFrame& frame);
 
     QSize m_size;
-    std::unique_ptr<Resampler> m_resampler;
+    std::shared_ptr<ResamplerCache> m_cache;
+    std::shared_ptr<Resampler> m_resampler;
     std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of Stride() bytes
+};
+
+// The resampler made last, handed on to the next scaler of the same source layout and size:
+// the clips of a folder mostly share one, and making it (1.5 to 3 ms) would delay each clip's
+// first frame. Scalers that share a resampler run on one thread.
+struct FrameScaler::ResamplerCache {
+    std::shared_ptr<Resampler> last;
 };
 
 } // namespace platform

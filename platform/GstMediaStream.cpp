@@ -242,7 +242,8 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 
 class GstMediaStream final : public MediaStream {
 public:
-    explicit GstMediaStream(SoundStream sound);
+    // resamplers: shared with the other streams of the process, for a quicker first frame.
+    GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers);
     ~GstMediaStream() override;
 
     GstMediaStream(const GstMediaStream&) = delete;
@@ -313,6 +314,7 @@ private:
     bool m_audioReleased = false;
     bool m_sound = false;                            // the sound stream is played
     gint64 m_openStart = 0;                          // monotonic time
+    std::shared_ptr<FrameScaler::ResamplerCache> m_resamplers;
     std::optional<FrameScaler> m_scaler; // made once the area's size is known
     GstVideoInfo m_videoInfo { };
     gst::CapsPtr m_videoCaps; // the caps m_videoInfo was read from
@@ -412,7 +414,8 @@ void EndSequenceForMpeg2dec(GstElement*, GstElement* element, gpointer)
             [](gpointer data) { delete static_cast<LastPicture*>(data); });
 }
 
-GstMediaStream::GstMediaStream(SoundStream sound)
+GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers)
+    : m_resamplers(std::move(resamplers))
 {
     m_pipeline = gst::SinkFloating(gst_element_factory_make("playbin", nullptr));
     if (!m_pipeline)
@@ -532,7 +535,7 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
     gst::SteerDecoders(m_pipeline.get());
     m_appsink = std::move(appsink);
-    m_scaler.emplace(frameSize);
+    m_scaler.emplace(frameSize, m_resamplers);
 }
 
 void GstMediaStream::AddAudioStream()
@@ -912,7 +915,11 @@ void GstMediaStream::Stop()
 // frame after the current one, which stays shown meanwhile.
 class SoundOptionalStream final : public MediaStream {
 public:
-    SoundOptionalStream() : m_stream(std::make_unique<GstMediaStream>(SoundStream::Decoded)) { }
+    explicit SoundOptionalStream(std::shared_ptr<FrameScaler::ResamplerCache> resamplers)
+        : m_resamplers(std::move(resamplers)),
+          m_stream(std::make_unique<GstMediaStream>(SoundStream::Decoded, m_resamplers))
+    {
+    }
 
     void AddVideoStream(const VideoDevice* device, QSize frameSize) override
     {
@@ -970,7 +977,7 @@ private:
     // A new pipeline that opens the file without sound, from position (stream time) when valid.
     void OpenWithoutSound(GstClockTime position)
     {
-        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored);
+        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored, m_resamplers);
         m_stream->AddVideoStream(m_device, m_frameSize);
         m_stream->StartAt(position);
         m_stream->OpenFile(m_path);
@@ -994,6 +1001,7 @@ private:
         return m_stream->Update();
     }
 
+    std::shared_ptr<FrameScaler::ResamplerCache> m_resamplers;
     std::unique_ptr<GstMediaStream> m_stream;
     bool m_resuming = false;
     QImage m_shown; // the frame shown when the sound failed
@@ -1008,8 +1016,12 @@ public:
     {
         if (!gst_is_initialized())
             Throw(media_error::NotInitialised, "");
-        return std::make_unique<SoundOptionalStream>();
+        return std::make_unique<SoundOptionalStream>(m_resamplers);
     }
+
+private:
+    const std::shared_ptr<FrameScaler::ResamplerCache> m_resamplers
+        = std::make_shared<FrameScaler::ResamplerCache>();
 };
 
 } // namespace

@@ -94,15 +94,15 @@ struct Picture {
 
 // The first pixel around the middle of each quarter of image, or in its outer corner, that is
 // off the quarter's colour, or empty.
-QString QuarterMismatch(const QImage& image, Matrix matrix)
+QString QuarterMismatch(const QImage& image, Matrix matrix, QSize area = Area)
 {
-    if (image.size() != Area || image.format() != QImage::Format_RGB32)
+    if (image.size() != area || image.format() != QImage::Format_RGB32)
         return QStringLiteral("image %1x%2, format %3").arg(image.width()).arg(image.height()).arg(image.format());
-    const std::array<QPoint, 4> middles { QPoint(Area.width() / 4, Area.height() / 4),
-                                          QPoint(Area.width() * 3 / 4, Area.height() / 4),
-                                          QPoint(Area.width() * 3 / 4, Area.height() * 3 / 4),
-                                          QPoint(Area.width() / 4, Area.height() * 3 / 4) };
-    const int right = Area.width() - 1, bottom = Area.height() - 1;
+    const std::array<QPoint, 4> middles { QPoint(area.width() / 4, area.height() / 4),
+                                          QPoint(area.width() * 3 / 4, area.height() / 4),
+                                          QPoint(area.width() * 3 / 4, area.height() * 3 / 4),
+                                          QPoint(area.width() / 4, area.height() * 3 / 4) };
+    const int right = area.width() - 1, bottom = area.height() - 1;
     const std::array<QPoint, 4> corners { QPoint(0, 0), QPoint(right, 0), QPoint(right, bottom),
                                           QPoint(0, bottom) };
     for (size_t quarter = 0; quarter < 4; ++quarter) {
@@ -195,6 +195,26 @@ private Q_SLOTS:
             QVERIFY2(mismatch.isEmpty(),
                      qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
         }
+    }
+
+    // Scalers of later clips take the resampler made last from a shared cache: only one made
+    // for the same picture layout and the same area.
+    void scalersSharingResamplersKeepTheirOwnSizes()
+    {
+        const auto cache = std::make_shared<platform::FrameScaler::ResamplerCache>();
+        const QSize otherArea(352, 240);
+        platform::FrameScaler first(Area, cache), second(otherArea, cache), third(Area, cache);
+        for (const QSize size : { QSize(720, 576), QSize(1920, 1080) }) {
+            Picture picture(size, Matrix::Bt601);
+            for (auto [scaler, area] : { std::pair { &first, Area }, std::pair { &second, otherArea },
+                                         std::pair { &third, Area }, std::pair { &first, Area } }) {
+                const QString mismatch = QuarterMismatch(scaler->Scale(picture.frame), Matrix::Bt601, area);
+                QVERIFY2(mismatch.isEmpty(),
+                         qPrintable(QStringLiteral("%1x%2 onto %3x%4: ").arg(size.width()).arg(size.height())
+                                        .arg(area.width()).arg(area.height()) + mismatch));
+            }
+        }
+        QVERIFY(cache->last);
     }
 
     void otherFormatsGiveNoFrame()

@@ -23,17 +23,4 @@ QImage DrawAppIcon(const QImage& skin, const QRegion& outline, int size)
     return square.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QIcon AppIcon(const QImage& skin, const QRegion& outline)
-{
-    // The set is drawn once, at the largest size, and the others scaled from that: every
-    // drawing fills, clips and scales the whole skin, which start-up would pay four times.
-    const QImage largest = DrawAppIcon(skin, outline, 64);
-    QIcon icon;
-    for (const int size : { 16, 32, 48 })
-        icon.addPixmap(QPixmap::fromImage(
-            largest.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    icon.addPixmap(QPixmap::fromImage(largest));
-    return icon;
-}
-
 } // namespace ui

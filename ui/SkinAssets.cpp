@@ -8,6 +8,7 @@ static void InitSkinResources()
 #ifdef REELMOND_HAS_SKIN_RESOURCES
     Q_INIT_RESOURCE(assets);
 #endif
+    Q_INIT_RESOURCE(window_icons);
 }
 
 namespace ui {
@@ -33,6 +34,15 @@ QByteArray LoadSkinBlob(const QString& resource)
     if (!file.open(QIODevice::ReadOnly))
         return { };
     return file.readAll();
+}
+
+QIcon LoadWindowIcon()
+{
+    EnsureResources();
+    QIcon icon;
+    for (const int size : { 16, 32, 48, 64 })
+        icon.addFile(QStringLiteral(":/icon/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 } // namespace ui

@@ -1,11 +1,11 @@
 #include "ui/SkinWidget.h"
 
 #include "platform/X11Desktop.h"
-#include "ui/AppIcon.h"
 #include "ui/DeviceScale.h"
 #include "ui/Guard.h"
 #include "ui/PullBack.h"
 #include "ui/RegionData.h"
+#include "ui/SkinAssets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,7 +33,7 @@ SkinWidget::SkinWidget(QWidget* form, const QImage& picture, const QByteArray& r
     if (!outline.isEmpty())
         form->setMask(outline);
     // The task bar shows the set itself.
-    form->setWindowIcon(AppIcon(picture, outline));
+    form->setWindowIcon(LoadWindowIcon());
 
     // Qt is not told reliably when a window-manager move ends: watch the real button.
     m_moveWatch.setInterval(MoveWatchIntervalMs);

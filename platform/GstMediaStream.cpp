@@ -343,6 +343,20 @@ void ShortenVideoQueue(GstElement*, GstElement* element, gpointer)
         g_object_set(element, "max-size-buffers", 1, nullptr);
 }
 
+// A sound decoder hands on each coded frame's sound by itself (24 ms of MP2, 32 ms of AC-3):
+// every buffer wakes the sound queue's thread and the sound server connection's. Gathered to
+// 100 ms, the same sound costs a sixth fewer thread switches of the whole clip. The sound
+// output holds 200 ms; the timestamps stay exact.
+constexpr gint64 SoundGathering = 100 * GST_MSECOND;
+
+void GatherDecodedSound(GstElement*, GstElement* element, gpointer)
+{
+    // Known once the first one exists; looked up each time, as elements come before it.
+    const GType audioDecoder = g_type_from_name("GstAudioDecoder");
+    if (audioDecoder && g_type_is_a(G_OBJECT_TYPE(element), audioDecoder))
+        g_object_set(element, "min-latency", SoundGathering, nullptr);
+}
+
 // libmpeg2 shows a stream's last pictures only once it has seen the sequence end code, which
 // the demuxers do not pass on (and many files lack): without it mpeg2dec drops the clip's last
 // two frames. At the end of the stream the code is given to it before the end itself, when the
@@ -424,6 +438,7 @@ GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::R
     // timed by the system clock, and no sound is decoded.
     g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(ShortenVideoQueue), nullptr);
+    g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(GatherDecodedSound), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(EndSequenceForMpeg2dec), nullptr);
     gst::JoinPicturePackets(m_pipeline.get());
     if (sound == SoundStream::Ignored)

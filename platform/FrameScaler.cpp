@@ -26,7 +26,7 @@ constexpr double LumaTaps = 3;
 constexpr zimg_resample_filter_e ChromaFilter = ZIMG_RESIZE_BILINEAR;
 
 // zimg reads and writes whole vectors: plane addresses and strides are multiples of this.
-constexpr size_t Alignment = 32;
+constexpr size_t Alignment = FrameScaler::Alignment;
 
 const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
 {

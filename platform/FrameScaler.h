@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,6 +24,10 @@ class FrameScaler {
 public:
     class Resampler;
     struct ResamplerCache;
+
+    // Planes whose addresses and strides are multiples of this are read in place; others are
+    // copied (a few rows at a time) first.
+    static constexpr size_t Alignment = 32;
 
     // cache, when given, holds resamplers for the scalers of later clips.
     explicit FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache = nullptr);

@@ -495,6 +495,31 @@ void GstMediaStream::ReleaseUnusedAudioSink()
     m_audioReleased = true;
 }
 
+// Decoders allocate their pictures with the alignment the allocation query asks for (mpeg2dec
+// at least 16 bytes): asked for the stretch's, a picture whose rows are whole vectors long (HD's
+// 1920 and 960) is read in place instead of copied (3 MB a frame).
+GstPadProbeReturn AskForAlignedPictures(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
+        return GST_PAD_PROBE_OK;
+    constexpr gsize Mask = FrameScaler::Alignment - 1;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    if (gst_query_get_n_allocation_params(query) == 0) {
+        params.align = Mask;
+        gst_query_add_allocation_param(query, nullptr, &params);
+        return GST_PAD_PROBE_OK;
+    }
+    GstAllocator* allocator = nullptr;
+    gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
+    params.align |= Mask;
+    gst_query_set_nth_allocation_param(query, 0, allocator, &params);
+    if (allocator)
+        gst_object_unref(allocator);
+    return GST_PAD_PROBE_OK;
+}
+
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
 {
     if (!device)
@@ -543,6 +568,9 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
     if ((deinterlace && !gst_element_link(deinterlace.get(), convert.get()))
         || !gst_element_link(convert.get(), appsink.get()))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
+    gst::PadPtr appsinkPad(gst_element_get_static_pad(appsink.get(), "sink"));
+    gst_pad_add_probe(appsinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AskForAlignedPictures,
+                      nullptr, nullptr);
     gst::PadPtr target(gst_element_get_static_pad(first, "sink"));
     if (!gst_element_add_pad(bin.get(), gst_ghost_pad_new("sink", target.get())))
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));

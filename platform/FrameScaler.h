@@ -26,7 +26,7 @@ public:
 
     // Planes whose addresses and strides are multiples of this are read in place; others are
     // copied (a few rows at a time) first.
-    static constexpr size_t Alignment = 32;
+    static constexpr size_t Alignment = 64;
 
     // cache, when given, holds resamplers for the scalers of later clips.
     explicit FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache = nullptr);

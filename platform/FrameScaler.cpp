@@ -203,9 +203,10 @@ private:
         for (const int lumaRow : lumaRows)
             self.CopyRow(0, lumaRow, std::min(lumaRow, self.m_layout.height - 1), int(left), int(right), self.m_layout.width);
         const int chromaRow = int(row) / 2;
-        const int chromaRows = HalfUp(self.m_layout.height);
-        self.CopyRow(1, chromaRow, std::min(chromaRow, chromaRows - 1), int(left) / 2, HalfUp(int(right)), HalfUp(self.m_layout.width));
-        self.CopyRow(2, chromaRow, std::min(chromaRow, chromaRows - 1), int(left) / 2, HalfUp(int(right)), HalfUp(self.m_layout.width));
+        const int lastChromaRow = HalfUp(self.m_layout.height) - 1;
+        for (const int plane : { 1, 2 })
+            self.CopyRow(plane, chromaRow, std::min(chromaRow, lastChromaRow), int(left) / 2,
+                         HalfUp(int(right)), HalfUp(self.m_layout.width));
         return 0;
     }
 
@@ -280,27 +281,24 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
     if (width <= 0 || height <= 0)
         return { };
-    const libyuv::YuvConstants* matrix = Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info));
-    uint8_t* const pixels = Pixels();
-    const int pixelStride = int(Stride());
-
+    // The picture at the area's size: the frame itself, or its stretch.
+    const uint8_t* planes[3] { };
+    int strides[3] { };
     if (width == m_size.width() && height == m_size.height()) {
-        if (libyuv::I420ToARGBMatrix(
-                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 0)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0),
-                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1),
-                static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2)), GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2),
-                pixels, pixelStride, matrix, width, height)
-            != 0)
+        for (int plane = 0; plane < 3; ++plane) {
+            planes[plane] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, plane));
+            strides[plane] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, plane);
+        }
+    } else {
+        Resampler* const resampler = ResamplerFor(frame);
+        if (!resampler || !resampler->Resample(frame))
             return { };
-        return Image();
+        const Planes& scaled = resampler->Scaled();
+        std::copy_n(scaled.data, 3, planes);
+        std::copy_n(scaled.stride, 3, strides);
     }
-
-    Resampler* const resampler = ResamplerFor(frame);
-    if (!resampler || !resampler->Resample(frame))
-        return { };
-    const Planes& scaled = resampler->Scaled();
-    if (libyuv::I420ToARGBMatrix(scaled.data[0], scaled.stride[0], scaled.data[1], scaled.stride[1],
-                                 scaled.data[2], scaled.stride[2], pixels, pixelStride, matrix,
+    if (libyuv::I420ToARGBMatrix(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
+                                 Pixels(), int(Stride()), Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info)),
                                  m_size.width(), m_size.height())
         != 0)
         return { };

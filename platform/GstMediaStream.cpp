@@ -513,10 +513,9 @@ GstPadProbeReturn AskForAlignedPictures(GstPad*, GstPadProbeInfo* info, gpointer
     }
     GstAllocator* allocator = nullptr;
     gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
+    const gst::ObjectPtr<GstAllocator> held(allocator);
     params.align |= Mask;
     gst_query_set_nth_allocation_param(query, 0, allocator, &params);
-    if (allocator)
-        gst_object_unref(allocator);
     return GST_PAD_PROBE_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/GstPacketBatch.h"
 
 #include "platform/GstFactoryName.h"
+#include "platform/GstPtr.h"
 
 #include <utility>
 
@@ -37,15 +38,13 @@ GstBuffer* TakePending(Batch& batch)
 
 bool IsPictureStream(GstPad* pad)
 {
-    GstCaps* caps = gst_pad_get_current_caps(pad);
+    const CapsPtr caps(gst_pad_get_current_caps(pad));
     if (!caps)
         return false;
-    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    const GstStructure* structure = gst_caps_get_structure(caps.get(), 0);
     gboolean system = FALSE;
-    const bool pictures = gst_structure_has_name(structure, "video/mpeg")
+    return gst_structure_has_name(structure, "video/mpeg")
         && !(gst_structure_get_boolean(structure, "systemstream", &system) && system);
-    gst_caps_unref(caps);
-    return pictures;
 }
 
 GstPadProbeReturn OnData(GstPad* pad, GstPadProbeInfo* info, gpointer data)

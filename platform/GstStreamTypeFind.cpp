@@ -1,5 +1,7 @@
 #include "platform/GstStreamTypeFind.h"
 
+#include "platform/GstPtr.h"
+
 namespace platform::gst {
 
 namespace {
@@ -44,10 +46,8 @@ void FindMpegStream(GstTypeFind* find, gpointer)
     const guint8* data = gst_type_find_peek(find, 0, Peek);
     if (!data)
         return;
-    if (GstCaps* caps = MpegStreamCaps(data, Peek)) {
-        gst_type_find_suggest(find, GST_TYPE_FIND_MAXIMUM, caps);
-        gst_caps_unref(caps);
-    }
+    if (const CapsPtr caps { MpegStreamCaps(data, Peek) })
+        gst_type_find_suggest(find, GST_TYPE_FIND_MAXIMUM, caps.get());
 }
 
 } // namespace

@@ -437,6 +437,12 @@ GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::R
     // Sound is added only when an output exists: without the flag the clip plays silently,
     // timed by the system clock, and no sound is decoded.
     g_object_set(m_pipeline.get(), "flags", PlayVideo | PlayNativeVideo, nullptr);
+    // Even without the flag, playbin asks a sound output what it takes while it chooses
+    // decoders, and without one set it makes the desktop's own, which connects to the sound
+    // server: one that hangs held the open to its bound. An output that needs no server answers
+    // instead (anything: the sound is then left undecoded); AddAudioStream puts the real one.
+    if (auto silent = gst::SinkFloating(gst_element_factory_make("fakesink", nullptr)))
+        g_object_set(m_pipeline.get(), "audio-sink", silent.get(), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(ShortenVideoQueue), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(GatherDecodedSound), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(EndSequenceForMpeg2dec), nullptr);

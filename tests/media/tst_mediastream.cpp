@@ -359,6 +359,7 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped();
     void droppedSoundLeavesNothingAlive();
     void soundLostWhilePlayingCostsOnlyTheSound();
+    void clipStartsWhileTheSoundServerHangs();
     void hungSoundServerHoldsNoCall();
     void releasedElementIsGoneOnceWaitedFor();
 };
@@ -1070,6 +1071,42 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
         const qint64 ms = took(call);                                                              \
         QVERIFY2(ms <= (boundMs), qPrintable(QStringLiteral("returned after %1 ms").arg(ms)));      \
     } while (false)
+
+// A clip started while the sound server already hangs: its sound output is refused within the
+// probe's bound, and its picture then plays at once. Nothing of the open may wait on the server
+// (playbin set up a sound output of its own, which waited to the open's bound of 10 s).
+void TestMediaStream::clipStartsWhileTheSoundServerHangs()
+{
+    if (qEnvironmentVariableIsEmpty("REELMOND_SOUND_PIDS"))
+        QSKIP("no sound server of the test bed to stop (REELMOND_SOUND_PIDS)");
+    const QColor colour(0xa0, 0x30, 0x60);
+    const QString clip = Clip(QStringLiteral("held-first.bin"),
+                              { QSize(320, 240), 2.0, colour.name(), 440, "25", Container::Program });
+    QVERIFY(!clip.isEmpty());
+    HeldSoundServer held;
+    QVERIFY(held.Holds());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    auto stream = m_factory->Create();
+    stream->AddVideoStream(m_device.get(), VideoArea);
+    try {
+        stream->AddAudioStream();
+    } catch (const EOleSysError& error) {
+        QCOMPARE(error.ErrorCode(), media_error::NoAudioOutput);
+    }
+    stream->OpenFile(QFile::encodeName(clip).toStdString());
+    while (stream->WaitForOpen() == platform::OpenStatus::Opening) {
+        QVERIFY2(sinceStart.elapsed() < 4000, "still opening after 4 s");
+        testsupport::WaitForMedia();
+    }
+    stream->PrepareVideo();
+    stream->Run();
+    const Played played = PlayFrames(*stream, 10);
+    QCOMPARE(played.frames, 10);
+    const QString mismatch = ColourMismatch(played.last, colour);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    stream->Stop();
+}
 
 // A sound server that stops answering while a clip plays, or while one opens, never holds a
 // call of the stream for long: each returns within its bound, the stream can be released at

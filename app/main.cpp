@@ -3,6 +3,7 @@
 #include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
 #include "platform/MediaRuntime.h"
+#include "platform/MemoryReuse.h"
 #include "platform/SessionPlatform.h"
 #include "platform/VideoDevice.h"
 #include "ui/Application.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::KeepFreedMemoryForReuse();
     // Qt takes its own options out of argv; the viewer's arguments are the caller's.
     const platform::Invocation invocation
         = platform::ReadInvocation(platform::CommandLineArguments(argc, argv));

@@ -210,7 +210,7 @@ const QList<QPair<const char*, const char*>>& Kinds()
         // progressive H.264 only refuses; 10-bit HEVC, which a decoder of 8-bit HEVC corrupts.
         { "H.264 1080i TFF + MP2", "h264-1080i-mp2" },
         { "H.264 576i + AAC LATM", "h264-576i-latm" },
-        { "HEVC Main 10 1080 + AAC", "hevc10-1080-aac" },
+        { "HEVC Main 10 720 + AAC", "hevc10-720-aac" },
         { "H.264 1080i from inside a GOP + E-AC-3", "h264-1080i-gop-eac3" },
         // Radio first, then two TV programmes, each with a tone of its own.
         { "multiplex, radio first", "multiplex" },
@@ -265,10 +265,14 @@ void TestBroadcast::recordingPlaysThrough()
                                         [&](int n) { return n >= recording->showFrom; });
         first != shown->numbers.end())
         compared.append(*first);
+    // (Searched in the rising run at the end: pictures shown during damage may carry any
+    // number.)
+    auto tail = shown->numbers.cend() - 1;
+    while (tail != shown->numbers.cbegin() && *(tail - 1) < *tail)
+        --tail;
     for (int change : recording->changes) {
-        const auto after = std::find_if(shown->numbers.begin(), shown->numbers.end(),
-                                        [&](int n) { return n >= change; });
-        if (after != shown->numbers.end())
+        const auto after = std::find_if(tail, shown->numbers.cend(), [&](int n) { return n >= change; });
+        if (after != shown->numbers.cend())
             compared.append(*after);
     }
     for (int number : compared) {

@@ -2,16 +2,36 @@
 
 #include <gst/gst.h>
 
-// Which decoder plays each stream of a clip, chosen when playbin plugs it: a decoder from
-// outside gst-libav before one from it (MPEG-2 video by mpeg2dec, MP2 sound by mpg123audiodec),
-// so that a clip other decoders can play never loads gst-libav and the libraries it maps
-// (libavfilter's chain, ~35 MB resident); a stream only gst-libav decodes still plays. Every
-// picture is decoded at its full size, also a large one: decoding it reduced ("lowres") saved
-// no CPU, and taking a picture apart before the filtered stretch sees it shows false
+#include <optional>
+#include <string>
+#include <vector>
+
+// Which decoder plays each stream of a clip, chosen when playbin plugs it: by what each can
+// decode, in GStreamer's order of rank, with these exceptions, each for one format only:
+// - left out where they cannot decode the stream: openh264dec for interlaced (field-coded)
+//   H.264, which it refuses ("frame_mbs_only_flag (0) not supported"), and libde265dec for
+//   HEVC of more than 8 bits, whose 10-bit path corrupts the heap and aborts the process
+//   (also without this viewer: filesrc ! tsdemux ! h265parse ! libde265dec ! fakesink);
+// - preferred where they decode the format as well at less cost: mpeg2dec for MPEG-1/2 video
+//   and mpg123audiodec for MPEG audio layers I and II, so that an MPEG-2 clip with MP2 or AC-3
+//   sound never loads gst-libav and the libraries it maps (~35 MB resident).
+// A preference needs a way back: decodebin tries the next decoder only when linking fails, so a
+// decoder that accepts the caps and then errors before its first output would end the clip.
+// Such a decoder is named by ReplaceableDecoder, and the clip is opened again without it
+// (left out): its next candidate for the same caps decodes it.
+// Every picture is decoded at its full size, also a large one: decoding it reduced ("lowres")
+// saved no CPU, and taking a picture apart before the filtered stretch sees it shows false
 // patterns.
 namespace platform::gst {
 
-// Call on a new playbin, before it opens a file.
-void SteerDecoders(GstElement* playbin);
+// Call on a new playbin, before it opens a file; leftOut: factories not to plug at all.
+void SteerDecoders(GstElement* playbin, const std::vector<std::string>& leftOut = { });
+
+// For an error message: the factory name of the decoder it came from when that decoder has
+// not given any output yet and another decoder (none of leftOut) can take its stream.
+std::optional<std::string> ReplaceableDecoder(GstMessage* error, const std::vector<std::string>& leftOut);
+
+// Whether factory may decode a stream of caps (the rules above that leave decoders out).
+bool CanDecode(GstElementFactory* factory, const GstCaps* caps);
 
 } // namespace platform::gst

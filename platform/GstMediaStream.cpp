@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -172,6 +174,9 @@ void AnswerWhatItTakes(GstElement* soundSink)
 // The open failed because of its sound stream. Never leaves the layer: the file is then opened
 // again without sound (SoundOptionalStream).
 constexpr int32_t SoundFailed = media_error::Base + 0x40;
+// The open failed because a decoder erred before its first output while another could take
+// its stream. Never leaves the layer either: the file is opened again without that decoder.
+constexpr int32_t DecoderFailed = media_error::Base + 0x41;
 
 enum class SoundStream { Decoded, Ignored };
 
@@ -243,7 +248,9 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 class GstMediaStream final : public MediaStream {
 public:
     // resamplers: shared with the other streams of the process, for a quicker first frame.
-    GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers);
+    // leftOut: decoders not to plug (they failed on this clip before).
+    GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers,
+                   std::vector<std::string> leftOut = { });
     ~GstMediaStream() override;
 
     GstMediaStream(const GstMediaStream&) = delete;
@@ -264,6 +271,8 @@ public:
     // The clip is to start at position (stream time) rather than at its beginning: called
     // before OpenFile. The open then ends once it has prerolled there.
     void StartAt(GstClockTime position) { m_startAt = position; }
+    // After a DecoderFailed open: the decoder that failed.
+    const std::string& FailedDecoder() const { return m_failedDecoder; }
     // True once the clip has ended because its sound failed while it played (the sound
     // server dropped the stream, a sound decoder error): the picture could go on without it.
     bool SoundLost() const { return m_soundLost; }
@@ -332,6 +341,8 @@ private:
     bool m_seeking = false;                          // one is under way
     bool m_soundLost = false;
     GstClockTime m_nextPosition = GST_CLOCK_TIME_NONE;
+    const std::vector<std::string> m_leftOut;
+    std::string m_failedDecoder;
 };
 
 // playbin's "element-setup". Its video chain queues three decoded frames before our sink, which
@@ -428,8 +439,9 @@ void EndSequenceForMpeg2dec(GstElement*, GstElement* element, gpointer)
             [](gpointer data) { delete static_cast<LastPicture*>(data); });
 }
 
-GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers)
-    : m_resamplers(std::move(resamplers))
+GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::ResamplerCache> resamplers,
+                               std::vector<std::string> leftOut)
+    : m_resamplers(std::move(resamplers)), m_leftOut(std::move(leftOut))
 {
     m_pipeline = gst::SinkFloating(gst_element_factory_make("playbin", nullptr));
     if (!m_pipeline)
@@ -581,7 +593,7 @@ void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
         Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_PAD));
 
     g_object_set(m_pipeline.get(), "video-sink", bin.get(), nullptr);
-    gst::SteerDecoders(m_pipeline.get());
+    gst::SteerDecoders(m_pipeline.get(), m_leftOut);
     m_appsink = std::move(appsink);
     m_scaler.emplace(frameSize, m_resamplers);
 }
@@ -794,6 +806,14 @@ void GstMediaStream::OpenError(GstMessage* message)
     gst_message_parse_error(message, &rawError, nullptr);
     gst::ErrorPtr error(rawError);
     const std::string text = MediaErrorText(error ? error->message : nullptr);
+    // Once per clip: with a decoder left out already, the next one's failure is the clip's.
+    std::optional<std::string> decoder;
+    if (m_leftOut.empty())
+        decoder = gst::ReplaceableDecoder(message, m_leftOut);
+    if (decoder) {
+        m_failedDecoder = std::move(*decoder);
+        FailOpen(DecoderFailed, text);
+    }
     const bool sound = m_sound && InSoundPath(GST_MESSAGE_SRC(message), m_pipeline.get());
     FailOpen(sound ? SoundFailed : media_error::OpenFailed, text);
 }
@@ -975,7 +995,11 @@ public:
         m_frameSize = frameSize;
         m_stream->AddVideoStream(device, frameSize);
     }
-    void AddAudioStream() override { m_stream->AddAudioStream(); }
+    void AddAudioStream() override
+    {
+        m_withSound = true;
+        m_stream->AddAudioStream();
+    }
     void OpenFile(const std::string& path) override
     {
         m_path = path;
@@ -986,6 +1010,14 @@ public:
         try {
             return m_stream->WaitForOpen();
         } catch (const EOleSysError& error) {
+            if (error.ErrorCode() == DecoderFailed) {
+                // Once: the next candidate's failure is the clip's.
+                qWarning("media: %s failed on the clip, which opens again without it: %s",
+                         m_stream->FailedDecoder().c_str(), error.Message().c_str());
+                m_leftOut.push_back(m_stream->FailedDecoder());
+                OpenWithNextDecoder();
+                return OpenStatus::Opening;
+            }
             if (error.ErrorCode() != SoundFailed)
                 throw;
             qWarning("media: the clip plays without sound: %s", error.Message().c_str());
@@ -1022,10 +1054,26 @@ public:
     void Stop() override { m_stream->Stop(); }
 
 private:
+    // A new pipeline that opens the file as before, without the decoders left out; its sound
+    // output, if it cannot be had again, is done without.
+    void OpenWithNextDecoder()
+    {
+        m_stream = std::make_unique<GstMediaStream>(SoundStream::Decoded, m_resamplers, m_leftOut);
+        m_stream->AddVideoStream(m_device, m_frameSize);
+        if (m_withSound) {
+            try {
+                m_stream->AddAudioStream();
+            } catch (const EOleSysError& error) {
+                qWarning("media: %s", error.Message().c_str());
+            }
+        }
+        m_stream->OpenFile(m_path);
+    }
+
     // A new pipeline that opens the file without sound, from position (stream time) when valid.
     void OpenWithoutSound(GstClockTime position)
     {
-        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored, m_resamplers);
+        m_stream = std::make_unique<GstMediaStream>(SoundStream::Ignored, m_resamplers, m_leftOut);
         m_stream->AddVideoStream(m_device, m_frameSize);
         m_stream->StartAt(position);
         m_stream->OpenFile(m_path);
@@ -1056,6 +1104,8 @@ private:
     const VideoDevice* m_device = nullptr;
     QSize m_frameSize;
     std::string m_path;
+    bool m_withSound = false;
+    std::vector<std::string> m_leftOut; // decoders that failed on the clip (one at most)
 };
 
 class GstMediaStreamFactory final : public MediaStreamFactory {

@@ -6,6 +6,7 @@
 #include "platform/GstDecoderChoice.h"
 #include "platform/GstFactoryName.h"
 #include "platform/GstPacketBatch.h"
+#include "platform/GstProgramChoice.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStateChange.h"
 #include "platform/LoopWake.h"
@@ -655,6 +656,7 @@ void GstMediaStream::OpenFile(const std::string& path)
     if (!uri)
         FailOpen(media_error::OpenFailed, MediaErrorText(error ? error->message : nullptr));
     g_object_set(m_pipeline.get(), "uri", uri.get(), nullptr);
+    gst::ChooseProgramme(m_pipeline.get(), path);
 
     m_openStart = g_get_monotonic_time();
     ChangeState(GST_STATE_PAUSED);

@@ -5,6 +5,7 @@
 #include "platform/FrameScaler.h"
 #include "platform/GstDecoderChoice.h"
 #include "platform/GstFactoryName.h"
+#include "platform/GstFalsePcr.h"
 #include "platform/GstPacketBatch.h"
 #include "platform/GstProgramChoice.h"
 #include "platform/GstPtr.h"
@@ -460,6 +461,7 @@ GstMediaStream::GstMediaStream(SoundStream sound, std::shared_ptr<FrameScaler::R
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(GatherDecodedSound), nullptr);
     g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(EndSequenceForMpeg2dec), nullptr);
     gst::JoinPicturePackets(m_pipeline.get());
+    gst::DropFalsePcrs(m_pipeline.get());
     if (sound == SoundStream::Ignored)
         g_signal_connect(m_pipeline.get(), "element-setup", G_CALLBACK(LeaveSoundUndecoded), nullptr);
     m_bus.reset(gst_element_get_bus(m_pipeline.get()));

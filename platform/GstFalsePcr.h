@@ -1,0 +1,56 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+// Damaged transport streams carry false PCRs: garbage in an adaptation field whose PCR flag
+// happens to be set. tsdemux takes each PCR for the truth, and a false one far from the
+// stream's clock makes it start a new time base ("GAP detected"): the pictures and sound after
+// it get times hours off and the clip stands still for good. Its own way out, ignore-pcr,
+// times everything by the PTS alone and then stops at every real jump (two recordings joined
+// an hour apart end after the first picture). So each PCR is checked before tsdemux sees it,
+// against the time stamps of the streams around it: it is kept when it goes on from the PCR
+// before it on its PID (0 to 1 s later), or when a PES header's PTS of any stream before it or
+// in the packets after it lies where a PTS is at that PCR (up to 1 s before it, 5 s after):
+// a real jump moves the PTS with the PCR, a false PCR stands alone. A false PCR is replaced by
+// where the clock stands by the bytes sent since the last true one, at the rate between the
+// true ones before it: merely taking it out would leave tsdemux a gap without PCR as long as
+// the damage, which it takes for a jump of 0.5 s, and the pictures after the damage would
+// come that much early for the sound's clock (too late to be shown, one group of pictures).
+namespace platform::gst {
+
+// What the check knows of a stream between buffers.
+class PcrCheck {
+public:
+    // Replaces the false PCRs of the packets in data (size bytes, whole packets from the first
+    // sync byte found; offset: where data lies in the stream, when known); returns the offsets
+    // in data of the packets it changed (or, on a dry run, would change, data left as it is).
+    std::vector<std::size_t> Check(uint8_t* data, std::size_t size, std::optional<uint64_t> offset,
+                                   bool dryRun);
+
+private:
+    // A PCR PID's clock: its last PCR (true or estimated), where in the stream that came, and
+    // the stream's rate between true ones (0: not known yet).
+    struct Clock {
+        int64_t pcr = 0;
+        uint64_t position = 0;
+        double ticksPerByte = 0;
+    };
+
+    bool Plausible(int pid, int64_t pcr, const uint8_t* data, std::size_t from, std::size_t size,
+                   std::size_t stride) const;
+
+    std::map<int, Clock> m_clocks;    // by PID
+    std::map<int, int64_t> m_lastPts; // by PID: the latest PTS of a PES header
+    uint64_t m_counted = 0;           // bytes seen, for buffers without an offset
+};
+
+// Sets this up for every tsdemux playbin makes.
+void DropFalsePcrs(GstElement* playbin);
+
+} // namespace platform::gst

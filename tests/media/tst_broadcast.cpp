@@ -5,6 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
+#include "platform/GstPtr.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/MediaWait.h"
@@ -26,6 +27,7 @@ using namespace testsupport;
 using platform::EOleSysError;
 using platform::FrameStatus;
 using platform::MediaStream;
+namespace gst = platform::gst;
 
 namespace {
 
@@ -99,6 +101,46 @@ QString NumberingFault(const Recording& recording, const QList<int>& numbers)
     return { };
 }
 
+// A decoder of H.264 that accepts the stream and errs on its first buffer, as a decoder does on
+// a coding it cannot take (openh264dec on field coding). Registered under two names.
+struct FailingDecoder {
+    GstElement parent;
+};
+struct FailingDecoderClass {
+    GstElementClass parent;
+};
+
+G_DEFINE_TYPE(FailingDecoder, failing_decoder, GST_TYPE_ELEMENT)
+
+GstStaticPadTemplate FailingSink = GST_STATIC_PAD_TEMPLATE(
+    "sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-h264, alignment=(string)au, stream-format=(string){ avc, byte-stream }"));
+GstStaticPadTemplate FailingSource = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS,
+                                                              GST_STATIC_CAPS("video/x-raw"));
+
+GstFlowReturn FailOnFirstBuffer(GstPad*, GstObject* parent, GstBuffer* buffer)
+{
+    gst_buffer_unref(buffer);
+    GST_ELEMENT_ERROR(parent, STREAM, DECODE, ("cannot decode this coding"), (nullptr));
+    return GST_FLOW_ERROR;
+}
+
+void failing_decoder_class_init(FailingDecoderClass* klass)
+{
+    auto* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element, &FailingSink);
+    gst_element_class_add_static_pad_template(element, &FailingSource);
+    gst_element_class_set_static_metadata(element, "Failing decoder", "Codec/Decoder/Video",
+                                          "Errs on its first buffer", "Reelmond tests");
+}
+
+void failing_decoder_init(FailingDecoder* self)
+{
+    GstPad* sink = gst_pad_new_from_static_template(&FailingSink, "sink");
+    gst_pad_set_chain_function(sink, FailOnFirstBuffer);
+    gst_element_add_pad(GST_ELEMENT(self), sink);
+    gst_element_add_pad(GST_ELEMENT(self), gst_pad_new_from_static_template(&FailingSource, "src"));
+}
+
 } // namespace
 
 class TestBroadcast : public QObject {
@@ -124,6 +166,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void recordingPlaysThrough_data();
     void recordingPlaysThrough();
+    void failingDecoderIsReplacedOnce_data();
+    void failingDecoderIsReplacedOnce();
     void damagedCopiesEndCleanly_data();
     void damagedCopiesEndCleanly();
 };
@@ -327,6 +371,47 @@ void TestBroadcast::recordingPlaysThrough()
     const Samples all = recorder->Read(shown->soundMarks.first(), shown->soundMarks.last() + Lag);
     for (int tone : recording->neverTones)
         QVERIFY2(!HasTone(all, tone), qPrintable(QStringLiteral("another programme's %1 Hz heard").arg(tone)));
+}
+
+// A decoder that takes the stream and errs before its first picture is replaced by the next
+// candidate for the same caps: the clip opens again without it, without the box, and plays to
+// its end with its sound. Only once: when the next candidate errs as well, the open fails.
+void TestBroadcast::failingDecoderIsReplacedOnce_data()
+{
+    QTest::addColumn<int>("failing");
+    QTest::newRow("one failing decoder") << 1;
+    QTest::newRow("two failing decoders") << 2;
+}
+
+void TestBroadcast::failingDecoderIsReplacedOnce()
+{
+    QFETCH(int, failing);
+    static const bool registered
+        = gst_element_register(nullptr, "reelmondfailingdec1", GST_RANK_PRIMARY + 20, failing_decoder_get_type())
+        && gst_element_register(nullptr, "reelmondfailingdec2", GST_RANK_PRIMARY + 10, failing_decoder_get_type());
+    QVERIFY(registered);
+    // The second one goes below every other decoder unless it is to fail too.
+    gst::ObjectPtr<GstPluginFeature> second(gst_registry_lookup_feature(gst_registry_get(), "reelmondfailingdec2"));
+    QVERIFY(second);
+    gst_plugin_feature_set_rank(second.get(), failing == 2 ? GST_RANK_PRIMARY + 10 : GST_RANK_NONE);
+
+    const QString path = m_dir.filePath(QStringLiteral("replaced.bin"));
+    const std::optional<Recording> recording = MakeRecording(QStringLiteral("h264-576i-latm"), path);
+    QVERIFY(recording);
+    if (failing == 1) {
+        const std::optional<Shown> shown = Play(path);
+        QVERIFY(shown);
+        const QString fault = NumberingFault(*recording, shown->numbers);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        return;
+    }
+    auto stream = m_factory->Create();
+    stream->AddVideoStream(m_device.get(), VideoArea);
+    QVERIFY_THROWS_EXCEPTION(EOleSysError, {
+        stream->OpenFile(QFile::encodeName(path).toStdString());
+        while (stream->WaitForOpen() == platform::OpenStatus::Opening)
+            WaitForMedia();
+    });
 }
 
 // Fuzz cases (not in the suite: REELMOND_FUZZ=1, see tests/fuzz-recordings): each recording of

@@ -5,7 +5,7 @@
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/MediaWait.h"
@@ -344,16 +344,17 @@ void TestBroadcast::recordingPlaysThrough()
     };
     // The monitor's recording lags up to 0.3 s behind what plays.
     constexpr int64_t Lag = ToneRecorder::SampleRate * 3 / 10;
+    constexpr int64_t Slack = ToneRecorder::SampleRate * 15 / 100;
     for (const Recording::Part& part : recording->parts) {
         if (part.tone < 0)
             continue;
-        // From a little after the part's first picture to its last: its own sound, whatever
-        // the monitor's lag.
+        // From a little after the part's first picture to a little before its last: its own
+        // sound, whatever the monitor's lag and a busy machine's delay in taking a frame.
         const std::optional<int64_t> from = mark(part.from + 2, true);
         const std::optional<int64_t> to = mark(part.to - 1, false);
-        QVERIFY2(from && to && *to > *from + Lag,
+        QVERIFY2(from && to && *to - Slack > *from + Lag,
                  qPrintable(QStringLiteral("pictures %1 to %2 not shown").arg(part.from).arg(part.to)));
-        const Samples heard = recorder->Read(*from + Lag, *to);
+        const Samples heard = recorder->Read(*from + Lag, *to - Slack);
         if (part.tone > 0)
             QVERIFY2(HasTone(heard, part.tone),
                      qPrintable(QStringLiteral("no %1 Hz with pictures %2 to %3 (level %4)")

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 // Which programme of a transport stream multiplex plays. tsdemux demuxes the first programme
 // whose PMT it parses, a radio programme as readily as a TV programme: a multiplex whose first
@@ -20,8 +19,8 @@ namespace platform::gst {
 // one (or data holds no complete PAT and PMTs).
 std::optional<int> ProgrammeToDemux(const uint8_t* data, std::size_t size);
 
-// Sets this up for every tsdemux that playbin makes for the file at path (read once, its
-// first few megabytes at most, when the first tsdemux is made).
-void ChooseProgramme(GstElement* playbin, const std::string& path);
+// Tells tsdemux, made by a playbin for a local file, which programme to demux (the file's first
+// few megabytes are read for it).
+void ChooseProgramme(GstElement* tsdemux);
 
 } // namespace platform::gst

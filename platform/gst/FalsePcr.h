@@ -50,7 +50,7 @@ private:
     uint64_t m_counted = 0;           // bytes seen, for buffers without an offset
 };
 
-// Sets this up for every tsdemux playbin makes.
-void DropFalsePcrs(GstElement* playbin);
+// Sets the check up before tsdemux (a probe on its sink pad).
+void DropFalsePcrs(GstElement* tsdemux);
 
 } // namespace platform::gst

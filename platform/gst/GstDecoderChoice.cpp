@@ -1,7 +1,7 @@
-#include "platform/GstDecoderChoice.h"
+#include "platform/gst/GstDecoderChoice.h"
 
-#include "platform/GstFactoryName.h"
-#include "platform/GstPtr.h"
+#include "platform/gst/GstFactoryName.h"
+#include "platform/gst/GstPtr.h"
 
 #include <algorithm>
 
@@ -11,6 +11,8 @@ namespace {
 
 // Set on a decoder once it has given output.
 constexpr char Decoded[] = "reelmond-decoded";
+// The decoders a playbin leaves out (a std::vector<std::string>), set on it.
+constexpr char LeftOutKey[] = "reelmond-left-out";
 
 bool IsDecoder(GstElementFactory* factory)
 {
@@ -107,15 +109,8 @@ GstPadProbeReturn MarkDecoded(GstPad* pad, GstPadProbeInfo*, gpointer)
 // playbin's "element-setup": every element it makes, at any depth, before it runs.
 void SetUpElement(GstElement*, GstElement* element, gpointer data)
 {
-    if (MadeBy(element, "decodebin")) {
+    if (MadeBy(element, "decodebin"))
         g_signal_connect(element, "autoplug-sort", G_CALLBACK(SortFactories), data);
-        return;
-    }
-    GstElementFactory* factory = gst_element_get_factory(element);
-    if (!factory || !IsDecoder(factory))
-        return;
-    if (PadPtr source { gst_element_get_static_pad(element, "src") })
-        gst_pad_add_probe(source.get(), GST_PAD_PROBE_TYPE_BUFFER, MarkDecoded, nullptr, nullptr);
 }
 
 } // namespace
@@ -149,12 +144,25 @@ bool CanDecode(GstElementFactory* factory, const GstCaps* caps)
     return true;
 }
 
-void SteerDecoders(GstElement* playbin, const std::vector<std::string>& leftOut)
+void LeaveOutDecoders(GstElement* playbin, const std::vector<std::string>& leftOut)
 {
-    g_signal_connect_data(playbin, "element-setup", G_CALLBACK(SetUpElement),
-                          new std::vector<std::string>(leftOut),
-                          [](gpointer data, GClosure*) { delete static_cast<std::vector<std::string>*>(data); },
-                          GConnectFlags(0));
+    g_object_set_data_full(G_OBJECT(playbin), LeftOutKey, new std::vector<std::string>(leftOut),
+                           [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
+}
+
+void SteerDecoders(GstElement* playbin)
+{
+    static const std::vector<std::string> none;
+    const auto* leftOut = static_cast<const std::vector<std::string>*>(g_object_get_data(G_OBJECT(playbin), LeftOutKey));
+    // The list lives as long as the playbin, whose decodebins go with it.
+    g_signal_connect(playbin, "element-setup", G_CALLBACK(SetUpElement),
+                     const_cast<std::vector<std::string>*>(leftOut ? leftOut : &none));
+}
+
+void NoteFirstOutput(GstElement* decoder)
+{
+    if (PadPtr source { gst_element_get_static_pad(decoder, "src") })
+        gst_pad_add_probe(source.get(), GST_PAD_PROBE_TYPE_BUFFER, MarkDecoded, nullptr, nullptr);
 }
 
 std::optional<std::string> ReplaceableDecoder(GstMessage* error, const std::vector<std::string>& leftOut)

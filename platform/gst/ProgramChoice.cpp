@@ -1,11 +1,13 @@
-#include "platform/GstProgramChoice.h"
+#include "platform/gst/ProgramChoice.h"
 
-#include "platform/GstFactoryName.h"
+#include "platform/gst/GstFactoryName.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/TsPackets.h"
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace platform::gst {
@@ -76,14 +78,23 @@ std::vector<uint8_t> ReadHead(const std::string& path)
     return head;
 }
 
-// playbin's "element-setup": path is the file's.
-void SetUpDemuxer(GstElement*, GstElement* element, gpointer path)
+// The local file the playbin around element plays, or nothing.
+std::optional<std::string> PlayedFile(GstElement* element)
 {
-    if (!MadeBy(element, "tsdemux"))
-        return;
-    const std::vector<uint8_t> head = ReadHead(*static_cast<const std::string*>(path));
-    if (const std::optional<int> programme = ProgrammeToDemux(head.data(), head.size()))
-        g_object_set(element, "program-number", *programme, nullptr);
+    ObjectPtr<GstObject> top(GST_OBJECT(gst_object_ref(element)));
+    while (ObjectPtr<GstObject> parent { gst_object_get_parent(top.get()) })
+        top = std::move(parent);
+    if (!MadeBy(GST_ELEMENT(top.get()), "playbin"))
+        return std::nullopt;
+    gchar* raw = nullptr;
+    g_object_get(top.get(), "current-uri", &raw, nullptr);
+    const CharPtr uri(raw);
+    if (!uri || !g_str_has_prefix(uri.get(), "file:"))
+        return std::nullopt;
+    const CharPtr path(g_filename_from_uri(uri.get(), nullptr, nullptr));
+    if (!path)
+        return std::nullopt;
+    return std::string(path.get());
 }
 
 } // namespace
@@ -143,11 +154,14 @@ std::optional<int> ProgrammeToDemux(const uint8_t* data, std::size_t size)
     return first->number;
 }
 
-void ChooseProgramme(GstElement* playbin, const std::string& path)
+void ChooseProgramme(GstElement* tsdemux)
 {
-    g_signal_connect_data(playbin, "element-setup", G_CALLBACK(SetUpDemuxer), new std::string(path),
-                          [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
-                          GConnectFlags(0));
+    const std::optional<std::string> path = PlayedFile(tsdemux);
+    if (!path)
+        return;
+    const std::vector<uint8_t> head = ReadHead(*path);
+    if (const std::optional<int> programme = ProgrammeToDemux(head.data(), head.size()))
+        g_object_set(tsdemux, "program-number", *programme, nullptr);
 }
 
 } // namespace platform::gst

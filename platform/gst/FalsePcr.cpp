@@ -1,7 +1,6 @@
-#include "platform/GstFalsePcr.h"
+#include "platform/gst/FalsePcr.h"
 
-#include "platform/GstFactoryName.h"
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/TsPackets.h"
 
 namespace platform::gst {
@@ -61,17 +60,6 @@ GstPadProbeReturn CheckBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
         gst_buffer_unmap(buffer, &map);
     }
     return GST_PAD_PROBE_OK;
-}
-
-// playbin's "element-setup".
-void SetUpDemuxer(GstElement*, GstElement* element, gpointer)
-{
-    if (!MadeBy(element, "tsdemux"))
-        return;
-    PadPtr sink(gst_element_get_static_pad(element, "sink"));
-    if (sink)
-        gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER, CheckBuffer, new PcrCheck,
-                          [](gpointer data) { delete static_cast<PcrCheck*>(data); });
 }
 
 } // namespace
@@ -161,9 +149,12 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
     return replaced;
 }
 
-void DropFalsePcrs(GstElement* playbin)
+void DropFalsePcrs(GstElement* tsdemux)
 {
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(SetUpDemuxer), nullptr);
+    PadPtr sink(gst_element_get_static_pad(tsdemux, "sink"));
+    if (sink)
+        gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER, CheckBuffer, new PcrCheck,
+                          [](gpointer data) { delete static_cast<PcrCheck*>(data); });
 }
 
 } // namespace platform::gst

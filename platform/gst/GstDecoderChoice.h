@@ -24,8 +24,15 @@
 // patterns.
 namespace platform::gst {
 
-// Call on a new playbin, before it opens a file; leftOut: factories not to plug at all.
-void SteerDecoders(GstElement* playbin, const std::vector<std::string>& leftOut = { });
+// The factories a new playbin is not to plug at all (they failed on its clip before): call
+// before SteerDecoders.
+void LeaveOutDecoders(GstElement* playbin, const std::vector<std::string>& leftOut);
+
+// Call on a new playbin, before it opens a file.
+void SteerDecoders(GstElement* playbin);
+
+// Call on each decoder playbin makes: ReplaceableDecoder then knows whether it gave output.
+void NoteFirstOutput(GstElement* decoder);
 
 // For an error message: the factory name of the decoder it came from when that decoder has
 // not given any output yet and another decoder (none of leftOut) can take its stream.

@@ -614,7 +614,8 @@ private Q_SLOTS:
         m_media->clips[Clip("c.bin").toStdString()].opens = false;
         ui::TfrmMain& form = Start({ Clip("c.bin") });
         form.Timer1.stop();
-        ui::OutsideCloseRequests outside(form);
+        platform::TerminationSignals signals;
+        ui::OutsideCloseRequests outside(form, signals);
         QStringList texts;
         bool answeredByTheTest = false;
         QElapsedTimer waiting;

@@ -156,7 +156,8 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
 
 OpenDialogWindow::~OpenDialogWindow() = default;
 
-void OpenDialogWindow::Lay(QToolButton* back, QToolButton* up, QWidget* open, QWidget* cancel)
+void OpenDialogWindow::Lay(QToolButton* back, QToolButton* up, QPushButton* open,
+                           QPushButton* cancel)
 {
     auto* layout = new QGridLayout(this);
     auto* lookIn = new QHBoxLayout;
@@ -186,7 +187,7 @@ void OpenDialogWindow::Lay(QToolButton* back, QToolButton* up, QWidget* open, QW
     setTabOrder(cancel, m_readOnly);
 }
 
-void OpenDialogWindow::Connect(QWidget* open, QWidget* cancel)
+void OpenDialogWindow::Connect(QPushButton* open, QPushButton* cancel)
 {
     // The keys of the desktop's file dialogs: Alt+Up and (in the list, or in an empty name
     // field) Backspace go up, Alt+Left goes back, Ctrl+H shows or hides hidden names, Tab in
@@ -206,9 +207,8 @@ void OpenDialogWindow::Connect(QWidget* open, QWidget* cancel)
     m_nameEdit->installEventFilter(this);
 
     connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { Guard([this] { Confirm(); }); });
-    connect(static_cast<QPushButton*>(open), &QPushButton::clicked, this,
-            [this] { Guard([this] { Confirm(); }); });
-    connect(static_cast<QPushButton*>(cancel), &QPushButton::clicked, this, &QDialog::reject);
+    connect(open, &QPushButton::clicked, this, [this] { Guard([this] { Confirm(); }); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QTreeView::activated, this,
             [this](const QModelIndex& index) { Guard([&] { Activate(index); }); });
     // Selected, not merely current: the focus entering the list changes nothing.

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QModelIndex;
+class QPushButton;
 class QToolButton;
 class QTreeView;
 
@@ -65,8 +66,8 @@ protected:
 private:
     enum class Remember { Yes, No };
 
-    void Lay(QToolButton* back, QToolButton* up, QWidget* open, QWidget* cancel);
-    void Connect(QWidget* open, QWidget* cancel);
+    void Lay(QToolButton* back, QToolButton* up, QPushButton* open, QPushButton* cancel);
+    void Connect(QPushButton* open, QPushButton* cancel);
     // Goes to folder and has it read; Remember::Yes puts the folder left on the Back list.
     void ShowFolder(const std::string& folder, Remember remember = Remember::Yes);
     // What the worker read of m_folder.

@@ -95,6 +95,20 @@ std::string TypedCharacter(const QKeyEvent& event)
     }
 }
 
+// A drag that carries addresses is taken as a copy (ClipDropAction), whatever the dragging
+// program proposes; every step of it says so, the drop too.
+bool TakeDrag(QDropEvent& event)
+{
+    const Qt::DropAction action = ClipDropAction(event.possibleActions());
+    if (!event.mimeData() || !CarriesAddresses(*event.mimeData()) || action == Qt::IgnoreAction) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(action);
+    event.accept();
+    return true;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
@@ -244,17 +258,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData() && CarriesAddresses(*event->mimeData()))
-        event->acceptProposedAction();
-}
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) { TakeDrag(*event); }
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event) { TakeDrag(*event); }
 
 void TfrmMain::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData())
+    if (!TakeDrag(*event))
         return;
-    event->acceptProposedAction();
     // Handled from the event loop, so the dragging program hears at once that the drop is
     // done instead of waiting for the whole playback.
     auto dropped = std::make_shared<QMimeData>();

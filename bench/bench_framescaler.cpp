@@ -100,13 +100,14 @@ int main()
             argb(y.size() * 4);
         const libyuv::YuvConstants* matrix = c.matrix == GST_VIDEO_COLOR_MATRIX_BT709 ? &libyuv::kYuvH709Constants
                                                                                       : &libyuv::kYuvI601Constants;
-        const auto* src = &frame.frame;
+        const auto plane = [&frame](int index) {
+            return static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame.frame, index));
+        };
+        const auto stride = [&frame](int index) { return GST_VIDEO_FRAME_COMP_STRIDE(&frame.frame, index); };
         const double reference = Measure([&] {
-            libyuv::I420Scale(static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(src, 0)), GST_VIDEO_FRAME_COMP_STRIDE(src, 0),
-                              static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(src, 1)), GST_VIDEO_FRAME_COMP_STRIDE(src, 1),
-                              static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(src, 2)), GST_VIDEO_FRAME_COMP_STRIDE(src, 2),
-                              c.size.width(), c.size.height(), y.data(), Area.width(), u.data(), Area.width() / 2,
-                              v.data(), Area.width() / 2, Area.width(), Area.height(), libyuv::kFilterBilinear);
+            libyuv::I420Scale(plane(0), stride(0), plane(1), stride(1), plane(2), stride(2), c.size.width(),
+                              c.size.height(), y.data(), Area.width(), u.data(), Area.width() / 2, v.data(),
+                              Area.width() / 2, Area.width(), Area.height(), libyuv::kFilterBilinear);
             libyuv::I420ToARGBMatrix(y.data(), Area.width(), u.data(), Area.width() / 2, v.data(), Area.width() / 2,
                                      argb.data(), Area.width() * 4, matrix, Area.width(), Area.height());
         });

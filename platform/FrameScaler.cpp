@@ -79,16 +79,14 @@ struct GraphFree {
 };
 
 // Three planes of rows, each row aligned for zimg and libyuv: 8-bit I420 (the second and third
-// plane half as wide and high), or three alike of 8 or 16 bits (planar RGB, 4:4:4).
+// plane half as wide), or three alike of 8 or 16 bits (planar RGB, 4:4:4).
 struct Planes {
     enum class Kind { I420, Full8, Full16 };
     Planes() = default;
-    Planes(Kind kind, int width, int rows)
-        : stride { int(AlignedUp(size_t(width) * (kind == Kind::Full16 ? 2 : 1))),
-                   int(AlignedUp(size_t(kind == Kind::I420 ? HalfUp(width) : width) * (kind == Kind::Full16 ? 2 : 1))),
-                   int(AlignedUp(size_t(kind == Kind::I420 ? HalfUp(width) : width) * (kind == Kind::Full16 ? 2 : 1))) }
+    Planes(Kind kind, int width, int rows, int chromaRows)
+        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)),
+                   int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)) }
     {
-        const int chromaRows = kind == Kind::I420 ? HalfUp(rows) : rows;
         const size_t luma = size_t(stride[0]) * size_t(rows);
         const size_t chroma = size_t(stride[1]) * size_t(chromaRows);
         memory = AllocateAligned(luma + 2 * chroma);
@@ -102,6 +100,12 @@ struct Planes {
     AlignedMemory memory;
     uint8_t* data[3] { };
     int stride[3] { };
+
+private:
+    static size_t RowBytes(Kind kind, int samples)
+    {
+        return AlignedUp(size_t(samples) * (kind == Kind::Full16 ? 2 : 1));
+    }
 };
 
 } // namespace
@@ -112,9 +116,9 @@ struct Planes {
 // floating point, so every matrix is exact (libyuv's fixed-point one holds a Cb->B factor of
 // at most 2.0, where BT.709 needs 2.1124: HD blues and yellows were 10-22 levels off). One
 // graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
-// from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses or strides off
-// its alignment, odd sizes) are copied in a few rows at a time, just ahead of the filter, into
-// an aligned ring of rows; odd sizes get their last column and row repeated.
+// from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses
+// or strides off its alignment, odd sizes) are copied in a few rows at a time, just ahead of
+// the filter, into an aligned ring of rows; odd sizes get their last column and row repeated.
 class FrameScaler::Resampler {
 public:
     struct Layout {
@@ -176,11 +180,10 @@ public:
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
         const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
-        // zimg reads a chroma row of the ring for every two luma rows: as many chroma rows as
-        // luma rows keep the mask the same for all three planes.
-        resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), mask == ZIMG_BUFFER_MAX ? ringRows : 2 * ringRows);
-        resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), int(scaled.height));
-        resampler->m_rgb = Planes(Planes::Kind::Full8, int(rgb.width), int(rgb.height));
+        resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
+                                   mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
+        resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), int(scaled.height), int(scaled.height));
+        resampler->m_rgb = Planes(Planes::Kind::Full8, int(rgb.width), int(rgb.height), int(rgb.height));
         if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory
             || !resampler->m_rgb.memory)
             return nullptr;

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/VideoDevice.h"
 #include "playback/PlaybackFlags.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ClipDrop.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
@@ -118,6 +119,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
       m_arguments(std::move(arguments)),
       m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser)
 {
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(layout::Caption));
     setFixedSize(layout::Form);
@@ -134,6 +136,8 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
     TV = new VideoArea(this);
     TV->setObjectName(QStringLiteral("TV"));
     TV->setGeometry(layout::TV);
+    TV->setAccessibleName(QString::fromLatin1(layout::NoClip));
+    TV->setAccessibleDescription(QString::fromLatin1(layout::VideoAreaDescription));
     TV->onClick = [this] { Guard([this] { TVClick(); }); };
 
     Panel1 = new QWidget(this);
@@ -173,16 +177,17 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
 
 TfrmMain::~TfrmMain() = default;
 
-QToolButton* TfrmMain::MakeButton(const layout::Button& placement, const QString& name)
+QToolButton* TfrmMain::MakeButton(const layout::Button& placement, const QString& objectName)
 {
     auto* button = new QToolButton(Panel1);
-    button->setObjectName(name);
+    button->setObjectName(objectName);
     button->setGeometry(placement.geometry);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(GlyphIcon(placement.glyph));
     button->setIconSize(placement.geometry.size());
     button->setToolTip(QString::fromLatin1(placement.hint));
+    button->setAccessibleName(QString::fromLatin1(placement.name));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
                                          "QToolButton:hover { border: 1px solid #5a5a5a; }"));
     return button;

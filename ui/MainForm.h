@@ -79,7 +79,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QToolButton* MakeButton(const layout::Button& placement, const QString& name);
+    QToolButton* MakeButton(const layout::Button& placement, const QString& objectName);
 
     std::vector<std::string> m_arguments;
     WaitCursor m_waitCursor;

@@ -86,10 +86,16 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
     auto* sink = GST_APP_SINK(m_sink.get());
     gst_app_sink_set_caps(sink, caps.get());
-    // One frame queued: a paused pipeline must not decode ahead (an unlimited queue filled
-    // gigabytes), and with drop off it waits instead of decoding to its end.
+    // One frame queued, the newest that is due: while the caller takes none (a modal box's
+    // loop runs) the clip plays on by the clock, each frame replacing the one before, and the
+    // frame taken when the box has gone is the one due then. With the queue held full instead,
+    // the pipeline stood still behind it while the sound played on; the frames after the box all
+    // came late, and the decoder, told by QoS that they were late by the whole box, skipped
+    // twice that far ahead: the picture stood still as long again, then jumped. An unlimited
+    // queue would fill gigabytes. (A paused pipeline decodes nothing ahead: the sink holds its
+    // preroll.)
     gst_app_sink_set_max_buffers(sink, 1);
-    gst_app_sink_set_drop(sink, FALSE);
+    gst_app_sink_set_drop(sink, TRUE);
     gst_app_sink_set_emit_signals(sink, FALSE);
     GstAppSinkCallbacks callbacks { };
     callbacks.eos = WakeOnEos;

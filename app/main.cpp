@@ -6,6 +6,7 @@
 #include "platform/MemoryReuse.h"
 #include "platform/SessionPlatform.h"
 #include "platform/VideoDevice.h"
+#include "platform/gst/FirstPicture.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
-        ui::TfrmMain frmMain(invocation.arguments, *factory);
+        auto pictures = platform::gst::CreateFirstPictureMaker();
+        ui::TfrmMain frmMain(invocation.arguments, *factory, pictures.get());
         ui::Guard([&] { frmMain.FormCreate(); });
         ui::OutsideCloseRequests outsideCloses(frmMain);
         frmMain.show();

@@ -1,20 +1,5 @@
 #pragma once
 
-#include <gst/gst.h>
-
-namespace platform::gst {
-
-// The name of the factory that made element ("decodebin", "pulsesink"), or null.
-inline const char* FactoryName(GstElement* element)
-{
-    GstElementFactory* factory = gst_element_get_factory(element);
-    return factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
-}
-
-// True when element was made by the factory of that name.
-inline bool MadeBy(GstElement* element, const char* factory)
-{
-    return g_strcmp0(FactoryName(element), factory) == 0;
-}
-
-} // namespace platform::gst
+// The old path of platform/gst/GstFactoryName.h, for platform/gst/GstDecoderChoice.cpp only
+// (see platform/GstDecoderChoice.h); goes with that header.
+#include "platform/gst/GstFactoryName.h"

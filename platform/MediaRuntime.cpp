@@ -1,9 +1,9 @@
 #include "platform/MediaRuntime.h"
 
 #include "platform/Errors.h"
-#include "platform/GstPtr.h"
-#include "platform/GstStateChange.h"
-#include "platform/GstStreamTypeFind.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/gst/GstStateChange.h"
+#include "platform/gst/GstStreamTypeFind.h"
 #include "platform/MediaErrors.h"
 
 namespace platform {

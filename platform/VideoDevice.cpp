@@ -1,7 +1,7 @@
 #include "platform/VideoDevice.h"
 
 #include "platform/Errors.h"
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/MediaErrors.h"
 
 #include <string>

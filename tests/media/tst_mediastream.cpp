@@ -3,8 +3,8 @@
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
-#include "platform/GstPtr.h"
-#include "platform/GstStateChange.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/gst/GstStateChange.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"

@@ -1,8 +1,8 @@
 // The quick recognition of MPEG program and transport streams: what it claims, and what it
 // leaves to GStreamer's own finders.
 
-#include "platform/GstPtr.h"
-#include "platform/GstStreamTypeFind.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/gst/GstStreamTypeFind.h"
 
 #include <QByteArray>
 #include <QtTest/QTest>

@@ -1,6 +1,6 @@
-#include "platform/GstStreamTypeFind.h"
+#include "platform/gst/GstStreamTypeFind.h"
 
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 
 namespace platform::gst {
 

@@ -7,11 +7,14 @@
 // Owning handles for GStreamer and GLib objects. The rule, written once:
 // - a "transfer full" result is adopted as it comes (wrap it, never ref it again);
 // - a newly made element or bin is floating: SinkFloating() takes it over, exactly once;
-// - a pipeline's owner sets it to NULL before the handle lets it go (see GstMediaStream).
+// - a pipeline's owner sets it to NULL before the handle lets it go (see gst/GstMediaStream).
 namespace platform::gst {
 
 struct ObjectUnref {
     void operator()(gpointer object) const { gst_object_unref(object); }
+};
+struct BufferUnref {
+    void operator()(GstBuffer* buffer) const { gst_buffer_unref(buffer); }
 };
 struct SampleUnref {
     void operator()(GstSample* sample) const { gst_sample_unref(sample); }
@@ -37,6 +40,7 @@ using BusPtr = ObjectPtr<GstBus>;
 using PadPtr = ObjectPtr<GstPad>;
 using ElementFactoryPtr = ObjectPtr<GstElementFactory>;
 
+using BufferPtr = std::unique_ptr<GstBuffer, BufferUnref>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 using CapsPtr = std::unique_ptr<GstCaps, CapsUnref>;

@@ -1,6 +1,6 @@
-#include "platform/GstStateChange.h"
+#include "platform/gst/GstStateChange.h"
 
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,7 +1,6 @@
-#include "platform/GstPacketBatch.h"
+#include "platform/gst/GstPacketBatch.h"
 
-#include "platform/GstFactoryName.h"
-#include "platform/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 
 #include <utility>
 
@@ -116,17 +115,11 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer)
         g_signal_connect(pad, "linked", G_CALLBACK(OnLinked), nullptr);
 }
 
-void SetUpDemuxer(GstElement*, GstElement* element, gpointer)
-{
-    if (MadeBy(element, "mpegpsdemux"))
-        g_signal_connect(element, "pad-added", G_CALLBACK(OnPadAdded), nullptr);
-}
-
 } // namespace
 
-void JoinPicturePackets(GstElement* playbin)
+void JoinPicturePackets(GstElement* demuxer)
 {
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(SetUpDemuxer), nullptr);
+    g_signal_connect(demuxer, "pad-added", G_CALLBACK(OnPadAdded), nullptr);
 }
 
 } // namespace platform::gst

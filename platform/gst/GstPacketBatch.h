@@ -9,7 +9,7 @@
 // few buffers and the demuxer is woken a few times per picture.
 namespace platform::gst {
 
-// Sets this up for every program stream demuxer playbin makes.
-void JoinPicturePackets(GstElement* playbin);
+// Sets this up on a program stream demuxer (mpegpsdemux), before it adds its pads.
+void JoinPicturePackets(GstElement* demuxer);
 
 } // namespace platform::gst

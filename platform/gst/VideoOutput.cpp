@@ -1,0 +1,147 @@
+#include "platform/gst/VideoOutput.h"
+
+#include "platform/FrameScaler.h"
+#include "platform/gst/GstErrorText.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/base/gstbasesink.h>
+
+namespace platform::gst {
+
+namespace {
+
+// A frame later than this is dropped (and the decoder told to skip), so after a stall the
+// picture catches up with the clock instead of arriving in a burst.
+constexpr gint64 MaxLateness = 20 * GST_MSECOND;
+
+// The name of the message the sink posts when its first picture has come.
+constexpr char FirstPicture[] = "reelmond-first-picture";
+
+// Between frames the UI thread waits in its event loop, where a key press ends the wait as soon
+// as a frame does: the streaming threads wake it for every sample and the end of the stream.
+using SharedWake = std::shared_ptr<LoopWake>;
+
+void DeleteWake(gpointer wake) { delete static_cast<SharedWake*>(wake); }
+
+GstFlowReturn WakeOnSample(GstAppSink*, gpointer wake)
+{
+    (*static_cast<SharedWake*>(wake))->Wake();
+    return GST_FLOW_OK;
+}
+
+void WakeOnEos(GstAppSink*, gpointer wake) { (*static_cast<SharedWake*>(wake))->Wake(); }
+
+GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
+{
+    gst_element_post_message(GST_ELEMENT(sink), gst_message_new_application(
+                                                    GST_OBJECT(sink), gst_structure_new_empty(FirstPicture)));
+    return WakeOnSample(sink, wake);
+}
+
+// The allocation answer. Decoders allocate their pictures with the alignment it asks for
+// (mpeg2dec at least 16 bytes): asked for the stretch's, a picture whose rows are whole vectors
+// long (HD's 1920 and 960) is read in place instead of copied (3 MB a frame).
+GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer)
+{
+    GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+    if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
+        return GST_PAD_PROBE_OK;
+    constexpr gsize Mask = FrameScaler::Alignment - 1;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    if (gst_query_get_n_allocation_params(query) == 0) {
+        params.align = Mask;
+        gst_query_add_allocation_param(query, nullptr, &params);
+        return GST_PAD_PROBE_OK;
+    }
+    GstAllocator* allocator = nullptr;
+    gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
+    const ObjectPtr<GstAllocator> held(allocator);
+    params.align |= Mask;
+    gst_query_set_nth_allocation_param(query, 0, allocator, &params);
+    return GST_PAD_PROBE_OK;
+}
+
+[[noreturn]] void Missing(GstCoreError error)
+{
+    Throw(media_error::MissingElement, StandardText(GST_CORE_ERROR, error));
+}
+
+} // namespace
+
+VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
+{
+    // The decoder's pictures come as they are, in planar YUV, and are stretched over the whole
+    // area by FrameScaler. videoconvert only acts for a decoder with another format. deinterlace
+    // acts only on pictures marked interlaced (caps, or each buffer's flags in a mixed stream):
+    // one frame per frame (fields "top"), as faithful on a still as its default of one per field
+    // at half the frames to stretch; without the element the picture still plays, combed.
+    m_bin = SinkFloating(gst_bin_new(BinName));
+    auto deinterlace = SinkFloating(gst_element_factory_make("deinterlace", nullptr));
+    auto convert = SinkFloating(gst_element_factory_make("videoconvert", nullptr));
+    m_sink = SinkFloating(gst_element_factory_make("appsink", nullptr));
+    if (!m_bin || !convert || !m_sink)
+        Missing(GST_CORE_ERROR_MISSING_PLUGIN);
+
+    CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+    auto* sink = GST_APP_SINK(m_sink.get());
+    gst_app_sink_set_caps(sink, caps.get());
+    // One frame queued: a paused pipeline must not decode ahead (an unlimited queue filled
+    // gigabytes), and with drop off it waits instead of decoding to its end.
+    gst_app_sink_set_max_buffers(sink, 1);
+    gst_app_sink_set_drop(sink, FALSE);
+    gst_app_sink_set_emit_signals(sink, FALSE);
+    GstAppSinkCallbacks callbacks { };
+    callbacks.eos = WakeOnEos;
+    callbacks.new_preroll = AnnouncePreroll;
+    callbacks.new_sample = WakeOnSample;
+    gst_app_sink_set_callbacks(sink, &callbacks, new SharedWake(std::move(wake)), DeleteWake);
+    gst_base_sink_set_sync(GST_BASE_SINK(sink), TRUE);
+    gst_base_sink_set_last_sample_enabled(GST_BASE_SINK(sink), FALSE);
+    gst_base_sink_set_max_lateness(GST_BASE_SINK(sink), MaxLateness);
+    gst_base_sink_set_qos_enabled(GST_BASE_SINK(sink), TRUE);
+
+    gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), m_sink.get(), nullptr);
+    GstElement* first = convert.get();
+    if (deinterlace) {
+        gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "top");
+        gst_bin_add(GST_BIN(m_bin.get()), deinterlace.get());
+        first = deinterlace.get();
+    }
+    if ((deinterlace && !gst_element_link(deinterlace.get(), convert.get()))
+        || !gst_element_link(convert.get(), m_sink.get()))
+        Missing(GST_CORE_ERROR_NEGOTIATION);
+    PadPtr sinkPad(gst_element_get_static_pad(m_sink.get(), "sink"));
+    gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerAllocation, nullptr, nullptr);
+    PadPtr target(gst_element_get_static_pad(first, "sink"));
+    if (!gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target.get())))
+        Missing(GST_CORE_ERROR_PAD);
+}
+
+SamplePtr VideoOutput::TakePreroll() const
+{
+    return SamplePtr(gst_app_sink_try_pull_preroll(GST_APP_SINK(m_sink.get()), 0));
+}
+
+SamplePtr VideoOutput::TakeSample() const
+{
+    return SamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink.get()), 0));
+}
+
+bool VideoOutput::Ended() const
+{
+    return gst_app_sink_is_eos(GST_APP_SINK(m_sink.get()));
+}
+
+CapsPtr VideoOutput::Caps() const
+{
+    PadPtr pad(gst_element_get_static_pad(m_sink.get(), "sink"));
+    return CapsPtr(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+}
+
+bool VideoOutput::IsFirstPicture(GstMessage* message)
+{
+    return GST_MESSAGE_TYPE(message) == GST_MESSAGE_APPLICATION && gst_message_has_name(message, FirstPicture);
+}
+
+} // namespace platform::gst

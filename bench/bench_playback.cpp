@@ -25,7 +25,6 @@
 #include "platform/MediaRuntime.h"
 #include "platform/MediaStream.h"
 #include "platform/GstMediaStream.h"
-#include "platform/GstStateChange.h"
 #include "platform/gst/FirstPicture.h"
 #include "playback/PlaybackFlags.h"
 #include "ui/Application.h"
@@ -42,6 +41,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -686,10 +686,10 @@ std::optional<double> PreparingCpuMs(platform::FirstPictureMaker& pictures, cons
         loop.exec();
         if (job->Poll() == platform::FirstPictureJob::State::Ready)
             ++made;
-        job.reset();
-        // Let it go down before the next one, as the viewer does.
-        platform::gst::WaitForAllStateChanges(2 * GST_SECOND);
+        job.reset(); // it goes down in the background, as in the viewer
     }
+    // Their pipelines' way down counts too.
+    QThread::msleep(500);
     if (made < count)
         return std::nullopt;
     return (OwnCpu() - before) * 1000.0 / count;

@@ -14,6 +14,7 @@
 #include "ui/VideoArea.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -36,6 +37,24 @@ public:
 
 private:
     platform::MediaStreamFactory& m_media;
+};
+
+// Counts the first pictures made (or failed) so far.
+class CountingPictures : public platform::FirstPictureMaker {
+public:
+    explicit CountingPictures(platform::FirstPictureMaker& pictures) : m_pictures(pictures) { }
+    std::unique_ptr<platform::FirstPictureJob> Start(const std::string& path, QSize size,
+                                                     std::function<void()> done) override
+    {
+        return m_pictures.Start(path, size, [this, done] {
+            ++finished;
+            done();
+        });
+    }
+    int finished = 0;
+
+private:
+    platform::FirstPictureMaker& m_pictures;
 };
 
 class Viewer : public CountingFactory, public ui::TfrmMain {
@@ -122,7 +141,7 @@ private Q_SLOTS:
                                   Spec { "c.bin", { 720, 576 }, true }, Spec { "d.bin", { 1280, 720 }, false } }) {
             testsupport::ClipOptions options;
             options.size = spec.size;
-            options.seconds = 4;
+            options.seconds = 6;
             options.toneHz = 440;
             options.picture = testsupport::Picture::Moving;
             options.interlaced = spec.interlaced;
@@ -163,8 +182,9 @@ private Q_SLOTS:
         QFETCH(QString, nameLine);
         // The clip before from, so that "+" starts from as the outermost playback.
         const char* before = from == "b.bin" ? "a.bin" : "b.bin";
+        CountingPictures pictures(*m_pictures);
         auto form = std::make_unique<Viewer>(std::vector<std::string> { QFile::encodeName(Clip(before)).toStdString() },
-                                             *m_media, *m_pictures);
+                                             *m_media, pictures);
         form->FormCreate();
         form->Timer1.stop();
         form->show();
@@ -180,9 +200,16 @@ private Q_SLOTS:
                            ->grabWindow(0, corner.x(), corner.y(), form->TV->width(), form->TV->height())
                            .toImage();
         };
-        // From's neighbours are made while it plays; then the step, and the screen read at the
-        // new playback's first event handling.
-        QTimer::singleShot(1500, form.get(), [&] {
+        // From's neighbours are made while it plays (both, however long a loaded machine takes);
+        // then the step, and the screen read at the new playback's first event handling.
+        QTimer ready;
+        QElapsedTimer playing;
+        connect(&ready, &QTimer::timeout, form.get(), [&] {
+            if (form->plays == 0)
+                playing.start();
+            if (form->plays != 1 || (pictures.finished < 2 && playing.elapsed() < 4000))
+                return;
+            ready.stop();
             playsBefore = form->plays;
             QTimer::singleShot(0, form.get(), [&] {
                 grabbing = true;
@@ -190,6 +217,8 @@ private Q_SLOTS:
             });
             QTest::keyClick(form.get(), key.at(0).toLatin1());
         });
+        ready.start(50);
+        playing.start();
         QTest::keyClick(form.get(), '+'); // plays from; returns when every playback has ended
         QVERIFY(playsBefore > 0);
         QVERIFY(grabbing);

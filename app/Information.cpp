@@ -29,7 +29,13 @@ Keys and mouse:
 While a clip plays, the screen saver and display blanking are held off (through the
 desktop's org.freedesktop.ScreenSaver service, when there is one).
 
-The viewer keeps no settings and writes no files. It always ends with exit code 0.
+The viewer keeps no settings and writes no files.
+
+Exit status:
+  0    the viewer ran and ended: its window was closed, by the user or by SIGTERM, SIGINT
+       or SIGHUP (which close it the ordinary way), whatever error boxes it showed
+  1    the viewer could not run at all: no display could be opened (the reason goes to
+       standard error); or this text could not be written
 )";
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "platform/MediaRuntime.h"
 #include "platform/MemoryReuse.h"
 #include "platform/SessionPlatform.h"
+#include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
 #include "platform/gst/FirstPicture.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/OutsideClose.h"
+#include "ui/VanishedBoxes.h"
 
 #include <cstdio>
 
@@ -23,6 +25,9 @@ int main(int argc, char** argv)
     // Help and version are answered before Qt starts, so they need no display.
     if (invocation.request != platform::Request::Run)
         return app::PrintInformation(invocation.request);
+    // From here on a termination signal closes the viewer the ordinary way (exit code 0), also
+    // while a box of the start-up waits for a person.
+    platform::TerminationSignals terminationSignals;
 
     platform::RunThroughXWaylandInWaylandSession(argc, argv);
     // Qt would abort without a display; say so and fail instead.
@@ -37,10 +42,15 @@ int main(int argc, char** argv)
         auto factory = platform::CreateGstMediaStreamFactory();
         auto pictures = platform::gst::CreateFirstPictureMaker();
         ui::TfrmMain frmMain(invocation.arguments, *factory, pictures.get());
+        ui::VanishedBoxes vanishedBoxes;
+        ui::OutsideCloseRequests outsideCloses(frmMain, terminationSignals);
         ui::Guard([&] { frmMain.FormCreate(); });
-        ui::OutsideCloseRequests outsideCloses(frmMain);
-        frmMain.show();
-        application.exec();
+        // Closed from outside while FormCreate's error box was up: the window never opens.
+        if (!outsideCloses.Requested()) {
+            frmMain.show();
+            application.exec();
+        }
+        outsideCloses.StopDismissing();
         frmMain.hide();
         ui::Guard([&] { frmMain.FormDestroy(); });
     }

@@ -1,6 +1,6 @@
 #include "platform/FrameScaler.h"
 
-#include <libyuv/convert_argb.h>
+#include <libyuv/planar_functions.h>
 #include <zimg.h>
 
 #include <QtGlobal>
@@ -31,17 +31,17 @@ constexpr zimg_resample_filter_e ChromaFilter = ZIMG_RESIZE_BILINEAR;
 constexpr size_t Alignment = FrameScaler::Alignment;
 constexpr zimg_cpu_type_e Processor = ZIMG_CPU_AUTO_64B;
 
-const libyuv::YuvConstants* Matrix(const GstVideoColorimetry& colorimetry)
+// The matrix the stream signals. An untagged one gets the matrix of its size, as broadcast
+// practice, GStreamer's own default and mpv assume: BT.709 above 576 lines, BT.601 up to it.
+zimg_matrix_coefficients_e Matrix(const GstVideoInfo& info)
 {
-    const bool full = colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
-    switch (colorimetry.matrix) {
-    case GST_VIDEO_COLOR_MATRIX_BT709:
-    case GST_VIDEO_COLOR_MATRIX_SMPTE240M:
-        return full ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants;
-    case GST_VIDEO_COLOR_MATRIX_BT2020:
-        return full ? &libyuv::kYuvV2020Constants : &libyuv::kYuv2020Constants;
-    default:
-        return full ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
+    switch (GST_VIDEO_INFO_COLORIMETRY(&info).matrix) {
+    case GST_VIDEO_COLOR_MATRIX_BT709: return ZIMG_MATRIX_BT709;
+    case GST_VIDEO_COLOR_MATRIX_BT601: return ZIMG_MATRIX_BT470_BG;
+    case GST_VIDEO_COLOR_MATRIX_SMPTE240M: return ZIMG_MATRIX_ST240_M;
+    case GST_VIDEO_COLOR_MATRIX_FCC: return ZIMG_MATRIX_FCC;
+    case GST_VIDEO_COLOR_MATRIX_BT2020: return ZIMG_MATRIX_BT2020_NCL;
+    default: return GST_VIDEO_INFO_HEIGHT(&info) > 576 ? ZIMG_MATRIX_BT709 : ZIMG_MATRIX_BT470_BG;
     }
 }
 
@@ -78,12 +78,14 @@ struct GraphFree {
     void operator()(zimg_filter_graph* graph) const { zimg_filter_graph_free(graph); }
 };
 
-// Three planes of I420 rows of a width, each row aligned for zimg and libyuv.
+// Three planes of rows, each row aligned for zimg and libyuv: 8-bit I420 (the second and third
+// plane half as wide), or three alike of 8 or 16 bits (planar RGB, 4:4:4).
 struct Planes {
+    enum class Kind { I420, Full8, Full16 };
     Planes() = default;
-    Planes(int width, int rows, int chromaRows)
-        : stride { int(AlignedUp(size_t(width))), int(AlignedUp(size_t(HalfUp(width)))),
-                   int(AlignedUp(size_t(HalfUp(width)))) }
+    Planes(Kind kind, int width, int rows, int chromaRows)
+        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)),
+                   int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)) }
     {
         const size_t luma = size_t(stride[0]) * size_t(rows);
         const size_t chroma = size_t(stride[1]) * size_t(chromaRows);
@@ -98,19 +100,31 @@ struct Planes {
     AlignedMemory memory;
     uint8_t* data[3] { };
     int stride[3] { };
+
+private:
+    static size_t RowBytes(Kind kind, int samples)
+    {
+        return AlignedUp(size_t(samples) * (kind == Kind::Full16 ? 2 : 1));
+    }
 };
 
 } // namespace
 
-// One zimg graph from a source layout (size, chroma siting, range) to the target size, with
-// its scratch memory. Sources whose planes zimg cannot read in place (addresses or strides off
-// its alignment, odd sizes) are copied in a few rows at a time, just ahead of the filter, into
-// an aligned ring of rows; odd sizes get their last column and row repeated.
+// Two zimg graphs from a source layout (size, chroma siting, matrix, range) to RGB at the target
+// size, with their scratch memory. The first stretches the planes to the target size, chroma
+// straight to full size (4:4:4, 16 bits: no rounding on the way); the second converts to RGB in
+// floating point, so every matrix is exact (libyuv's fixed-point one holds a Cb->B factor of
+// at most 2.0, where BT.709 needs 2.1124: HD blues and yellows were 10-22 levels off). One
+// graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
+// from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses
+// or strides off its alignment, odd sizes) are copied in a few rows at a time, just ahead of
+// the filter, into an aligned ring of rows; odd sizes get their last column and row repeated.
 class FrameScaler::Resampler {
 public:
     struct Layout {
         int width = 0, height = 0;
         GstVideoChromaSite site = GST_VIDEO_CHROMA_SITE_UNKNOWN;
+        zimg_matrix_coefficients_e matrix = ZIMG_MATRIX_UNSPECIFIED;
         GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
         bool operator==(const Layout&) const = default;
     };
@@ -128,11 +142,21 @@ public:
         source.depth = 8;
         source.pixel_range = layout.range == GST_VIDEO_COLOR_RANGE_0_255 ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
         source.chroma_location = ChromaLocation(layout.site);
-        // Only the size changes: no colour conversion. 4:2:0 needs even sizes; an odd area gets
-        // one column or row more, which the conversion to RGB leaves out.
+        source.matrix_coefficients = layout.matrix;
         zimg_image_format scaled = source;
-        scaled.width = unsigned(EvenUp(target.width()));
-        scaled.height = unsigned(EvenUp(target.height()));
+        scaled.width = unsigned(target.width());
+        scaled.height = unsigned(target.height());
+        scaled.subsample_w = 0;
+        scaled.subsample_h = 0;
+        scaled.pixel_type = ZIMG_PIXEL_WORD;
+        scaled.depth = 16;
+        // Full-range RGB; primaries and transfer stay as they are (unspecified on both sides).
+        zimg_image_format rgb = scaled;
+        rgb.pixel_type = ZIMG_PIXEL_BYTE;
+        rgb.depth = 8;
+        rgb.color_family = ZIMG_COLOR_RGB;
+        rgb.matrix_coefficients = ZIMG_MATRIX_RGB;
+        rgb.pixel_range = ZIMG_RANGE_FULL;
 
         zimg_graph_builder_params params;
         zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
@@ -143,26 +167,32 @@ public:
 
         auto resampler = std::shared_ptr<Resampler>(new Resampler(layout, target));
         resampler->m_graph.reset(zimg_filter_graph_build(&source, &scaled, &params));
-        size_t scratch = 0;
+        resampler->m_convert.reset(zimg_filter_graph_build(&scaled, &rgb, &params));
+        size_t scratch = 0, convertScratch = 0;
         unsigned rows = 0;
-        if (!resampler->m_graph
+        if (!resampler->m_graph || !resampler->m_convert
             || zimg_filter_graph_get_tmp_size(resampler->m_graph.get(), &scratch) != ZIMG_ERROR_SUCCESS
+            || zimg_filter_graph_get_tmp_size(resampler->m_convert.get(), &convertScratch) != ZIMG_ERROR_SUCCESS
             || zimg_filter_graph_get_input_buffering(resampler->m_graph.get(), &rows) != ZIMG_ERROR_SUCCESS)
             return nullptr;
-        resampler->m_scratch = AllocateAligned(scratch);
+        resampler->m_scratch = AllocateAligned(std::max(scratch, convertScratch));
         // A power of two of rows (zimg indexes the ring by mask), or the whole picture.
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
         const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
-        resampler->m_ring = Planes(int(source.width), ringRows, mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
-        resampler->m_scaled = Planes(int(scaled.width), int(scaled.height), int(scaled.height) / 2);
-        if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory)
+        resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
+                                   mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
+        resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), int(scaled.height), int(scaled.height));
+        resampler->m_rgb = Planes(Planes::Kind::Full8, int(rgb.width), int(rgb.height), int(rgb.height));
+        if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory
+            || !resampler->m_rgb.memory)
             return nullptr;
         return resampler;
     }
 
     bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
-    const Planes& Scaled() const { return m_scaled; }
+    // The last picture: R, G and B planes at the target size.
+    const Planes& Rgb() const { return m_rgb; }
 
     bool Resample(const GstVideoFrame& frame)
     {
@@ -186,9 +216,21 @@ public:
             target.plane[plane].stride = m_scaled.stride[plane];
             target.plane[plane].mask = ZIMG_BUFFER_MAX;
         }
-        return zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
-                                         inPlace ? nullptr : &Resampler::CopyRows,
-                                         inPlace ? nullptr : this, nullptr, nullptr)
+        if (zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
+                                      inPlace ? nullptr : &Resampler::CopyRows, inPlace ? nullptr : this,
+                                      nullptr, nullptr)
+            != ZIMG_ERROR_SUCCESS)
+            return false;
+        zimg_image_buffer_const scaled { };
+        scaled.version = ZIMG_API_VERSION;
+        zimg_image_buffer rgb { };
+        rgb.version = ZIMG_API_VERSION;
+        for (int plane = 0; plane < 3; ++plane) {
+            scaled.plane[plane] = { m_scaled.data[plane], m_scaled.stride[plane], ZIMG_BUFFER_MAX };
+            rgb.plane[plane] = { m_rgb.data[plane], m_rgb.stride[plane], ZIMG_BUFFER_MAX };
+        }
+        return zimg_filter_graph_process(m_convert.get(), &scaled, &rgb, m_scratch.get(), nullptr, nullptr,
+                                         nullptr, nullptr)
             == ZIMG_ERROR_SUCCESS;
     }
 
@@ -225,11 +267,13 @@ private:
 
     Layout m_layout;
     QSize m_target;
-    std::unique_ptr<zimg_filter_graph, GraphFree> m_graph;
+    std::unique_ptr<zimg_filter_graph, GraphFree> m_graph;   // the stretch
+    std::unique_ptr<zimg_filter_graph, GraphFree> m_convert; // to RGB
     AlignedMemory m_scratch;
     Planes m_ring; // source rows when the source cannot be read in place
     unsigned m_ringMask = 0;
-    Planes m_scaled; // the picture at the target size
+    Planes m_scaled; // the picture at the target size: Y, U and V planes, 16 bits
+    Planes m_rgb;
     const uint8_t* m_source[3] { };
     int m_sourceStride[3] { };
 };
@@ -244,7 +288,7 @@ FrameScaler::~FrameScaler() = default;
 FrameScaler::Resampler* FrameScaler::ResamplerFor(const GstVideoFrame& frame)
 {
     const Resampler::Layout layout { GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                                     GST_VIDEO_INFO_CHROMA_SITE(&frame.info),
+                                     GST_VIDEO_INFO_CHROMA_SITE(&frame.info), Matrix(frame.info),
                                      GST_VIDEO_INFO_COLORIMETRY(&frame.info).range };
     if (m_resampler && m_resampler->Fits(layout, m_size))
         return m_resampler.get();
@@ -281,27 +325,12 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
     if (width <= 0 || height <= 0)
         return { };
-    // The picture at the area's size: the frame itself, or its stretch.
-    const uint8_t* planes[3] { };
-    int strides[3] { };
-    if (width == m_size.width() && height == m_size.height()) {
-        for (int plane = 0; plane < 3; ++plane) {
-            planes[plane] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, plane));
-            strides[plane] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, plane);
-        }
-    } else {
-        Resampler* const resampler = ResamplerFor(frame);
-        if (!resampler || !resampler->Resample(frame))
-            return { };
-        const Planes& scaled = resampler->Scaled();
-        std::copy_n(scaled.data, 3, planes);
-        std::copy_n(scaled.stride, 3, strides);
-    }
-    if (libyuv::I420ToARGBMatrix(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
-                                 Pixels(), int(Stride()), Matrix(GST_VIDEO_INFO_COLORIMETRY(&frame.info)),
-                                 m_size.width(), m_size.height())
-        != 0)
+    Resampler* const resampler = ResamplerFor(frame);
+    if (!resampler || !resampler->Resample(frame))
         return { };
+    const Planes& rgb = resampler->Rgb();
+    libyuv::MergeARGBPlane(rgb.data[0], rgb.stride[0], rgb.data[1], rgb.stride[1], rgb.data[2], rgb.stride[2],
+                           nullptr, 0, Pixels(), int(Stride()), m_size.width(), m_size.height());
     return Image();
 }
 

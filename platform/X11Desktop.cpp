@@ -156,15 +156,19 @@ void CancelWindowManagerMove(WId window)
     SendMoveResize(connection, window, moveResize, { 0, 0, moveResizeCancel });
 }
 
-bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window)
+WId DestroyedWindow(const QByteArray& eventType, const void* message)
 {
-    if (!window || eventType != "xcb_generic_event_t")
-        return false;
+    if (eventType != "xcb_generic_event_t")
+        return 0;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
-        return false;
-    return reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window
-        == xcb_window_t(window);
+        return 0;
+    return WId(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
+}
+
+bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window)
+{
+    return window && DestroyedWindow(eventType, message) == window;
 }
 
 } // namespace platform

@@ -33,8 +33,11 @@ bool SetWindowShape(WId window, const std::vector<QRect>& deviceRects);
 // Does nothing when no move runs.
 void CancelWindowManagerMove(WId window);
 
-// Whether a native event, as Qt's native event filters receive it, tells that the window has
-// been destroyed. Qt takes no notice when another client destroys its window.
+// The window a native event, as Qt's native event filters receive it, tells has been
+// destroyed; 0 for any other event. Qt takes no notice when another client destroys its window.
+WId DestroyedWindow(const QByteArray& eventType, const void* message);
+
+// Whether a native event tells that the window has been destroyed.
 bool IsWindowDestroyedEvent(const QByteArray& eventType, const void* message, WId window);
 
 } // namespace platform

@@ -39,4 +39,13 @@ ClipDrop ReadClipDrop(const QMimeData& data)
     return { std::move(path), { } };
 }
 
+Qt::DropAction ClipDropAction(Qt::DropActions offered)
+{
+    if (offered.testFlag(Qt::CopyAction))
+        return Qt::CopyAction;
+    if (offered.testFlag(Qt::LinkAction))
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <string>
 
 class QMimeData;
@@ -17,5 +19,10 @@ struct ClipDrop {
 bool CarriesAddresses(const QMimeData& data);
 
 ClipDrop ReadClipDrop(const QMimeData& data);
+
+// The action a drop is taken with, of those the dragging program offers: a copy, or a link
+// where it offers none; never a move, after which a file manager may delete the user's file.
+// IgnoreAction (the drop refused) when it offers only a move.
+Qt::DropAction ClipDropAction(Qt::DropActions offered);
 
 } // namespace ui

@@ -2,9 +2,9 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "ui/HomeFolder.h"
 #include "ui/ShownName.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -21,17 +21,17 @@ std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdStr
 std::vector<Place> Places(const PlaceSources& sources)
 {
     std::vector<Place> places;
-    const auto add = [&](const QString& label, const std::string& folder) {
+    const auto add = [&](const QString& label, const std::string& folder, Place::Kind kind) {
         if (folder.empty() || !platform::IsFolder(folder))
             return;
         if (std::any_of(places.begin(), places.end(),
                         [&](const Place& place) { return place.folder == folder; }))
             return;
-        places.push_back({ label, folder });
+        places.push_back({ label, folder, kind });
     };
-    add(QStringLiteral("Home"), sources.home);
-    add(QStringLiteral("Desktop"), sources.desktop);
-    add(QStringLiteral("Videos"), sources.videos);
+    add(QStringLiteral("Home"), sources.home, Place::Kind::Home);
+    add(QStringLiteral("Desktop"), sources.desktop, Place::Kind::Desktop);
+    add(QStringLiteral("Videos"), sources.videos, Place::Kind::Folder);
     for (const std::string& root : sources.mediaRoots) {
         std::vector<platform::FolderEntry> entries;
         try {
@@ -43,17 +43,18 @@ std::vector<Place> Places(const PlaceSources& sources)
                   [](const auto& a, const auto& b) { return a.name < b.name; });
         for (const platform::FolderEntry& entry : entries)
             if (entry.kind == platform::EntryKind::Folder)
-                add(ShownName(entry.name), root + platform::PathSeparator + entry.name);
+                add(ShownName(entry.name), root + platform::PathSeparator + entry.name,
+                    Place::Kind::Medium);
     }
-    add(QStringLiteral("Clip's folder: ") + ShownName(sources.clipFolder), sources.clipFolder);
+    add(QStringLiteral("Clip's folder: ") + ShownName(sources.clipFolder), sources.clipFolder,
+        Place::Kind::Clip);
     return places;
 }
 
 PlaceSources DesktopPlaces(const std::string& clipFolder)
 {
     PlaceSources sources;
-    const QByteArray home = qgetenv("HOME");
-    sources.home = home.isEmpty() ? Bytes(QDir::homePath()) : home.toStdString();
+    sources.home = HomeFolder();
     sources.desktop = Bytes(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     sources.videos = Bytes(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
     const QByteArray user = qgetenv("USER");

@@ -17,8 +17,9 @@ struct FolderListing::Request {
     std::mutex mutex;
     FolderListing* receiver;
     std::atomic<bool> dropped { false };
+    const Stage last;
 
-    explicit Request(FolderListing* owner) : receiver(owner) { }
+    Request(FolderListing* owner, Stage lastStage) : receiver(owner), last(lastStage) { }
 };
 
 std::vector<platform::FolderEntry> InNameOrder(std::vector<platform::FolderEntry> entries,
@@ -58,19 +59,23 @@ void FolderListing::Drop()
     request->dropped = true;
 }
 
-void FolderListing::Start(const std::string& folder, const QLocale& locale)
+void FolderListing::Start(const std::string& folder, const QLocale& locale, Stage last)
 {
     Drop();
-    auto request = std::make_shared<Request>(this);
+    auto request = std::make_shared<Request>(this, last);
     m_current = request;
     QThreadPool::globalInstance()->start([request, folder, locale] {
         // Nothing may leave a pool thread: a folder that cannot be read (or too little memory)
-        // lists empty.
+        // lists empty, and says why.
+        const auto none = [] { return std::make_shared<std::vector<platform::FolderEntry>>(); };
         try {
             Read(request, folder, locale);
+        } catch (const platform::Exception& error) {
+            Post(request, folder, none(), request->last, platform::ErrorBoxText(error.Message()));
+        } catch (const std::exception& error) {
+            Post(request, folder, none(), request->last, error.what());
         } catch (...) {
-            Post(request, folder, std::make_shared<std::vector<platform::FolderEntry>>(),
-                 Stage::Detailed);
+            Post(request, folder, none(), request->last, "?");
         }
     });
 }
@@ -86,6 +91,8 @@ void FolderListing::Read(const std::shared_ptr<Request>& request, const std::str
             std::make_shared<const std::vector<platform::FolderEntry>>(
                     InNameOrder(std::move(entries), order));
     Post(request, folder, named, Stage::Named);
+    if (request->last == Stage::Named)
+        return;
     // The names are the UI thread's now: the details go into a copy.
     entries = *named;
     try {
@@ -100,27 +107,27 @@ void FolderListing::Read(const std::shared_ptr<Request>& request, const std::str
 }
 
 void FolderListing::Post(const std::shared_ptr<Request>& request, const std::string& folder,
-                         const Entries& entries, Stage stage)
+                         const Entries& entries, Stage stage, const std::string& problem)
 {
     const std::lock_guard lock(request->mutex);
     if (FolderListing* receiver = request->receiver)
         QMetaObject::invokeMethod(
                 receiver,
-                [receiver, request, folder, entries, stage] {
-                    receiver->Deliver(request, folder, entries, stage);
+                [receiver, request, folder, entries, stage, problem] {
+                    receiver->Deliver(request, folder, entries, stage, problem);
                 },
                 Qt::QueuedConnection);
 }
 
 void FolderListing::Deliver(const std::shared_ptr<Request>& request, const std::string& folder,
-                            const Entries& entries, Stage stage)
+                            const Entries& entries, Stage stage, const std::string& problem)
 {
     // Dropped after the worker posted this: a newer request is running or done.
     if (request != m_current)
         return;
-    if (stage == Stage::Detailed)
+    if (stage == request->last)
         m_current.reset();
-    m_done(folder, entries, stage);
+    m_done(folder, entries, stage, problem);
 }
 
 } // namespace ui

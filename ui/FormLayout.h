@@ -20,13 +20,19 @@ struct Button {
     QRect geometry;
     const char* glyph; // resource name
     const char* hint;
+    const char* name; // what a screen reader calls the button: the glyph says it to the eye
 };
-inline constexpr Button SpeedButton4 { { 38, 2, 30, 30 }, ":/skin/glyph_open.png", "Open..." };
-inline constexpr Button SpeedButton1 { { 77, 2, 30, 30 }, ":/skin/glyph_prev.png", "Prev..." };
-inline constexpr Button SpeedButton2 { { 110, 2, 30, 30 }, ":/skin/glyph_next.png", "next..." };
-inline constexpr Button SpeedButton3 { { 1, 2, 30, 30 }, ":/skin/glyph_quit.png", "quit!" };
+inline constexpr Button SpeedButton4 { { 38, 2, 30, 30 }, ":/skin/glyph_open.png", "Open...", "Open..." };
+inline constexpr Button SpeedButton1 { { 77, 2, 30, 30 }, ":/skin/glyph_prev.png", "Prev...", "Previous" };
+inline constexpr Button SpeedButton2 { { 110, 2, 30, 30 }, ":/skin/glyph_next.png", "next...", "Next" };
+inline constexpr Button SpeedButton3 { { 1, 2, 30, 30 }, ":/skin/glyph_quit.png", "quit!", "Quit" };
 inline constexpr QRect lName { 147, 1, 347, 15 };
 inline constexpr QRect LSize { 147, 17, 257, 15 };
+
+// What a screen reader says of the video area: its name is the first text line while a clip
+// plays, this when none does.
+inline constexpr char NoClip[] = "no clip";
+inline constexpr char VideoAreaDescription[] = "Video area";
 
 // The text lines' font: Tahoma at 11 pixels, white.
 inline constexpr int TextPixelSize = 11;

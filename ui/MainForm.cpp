@@ -5,6 +5,7 @@
 #include "platform/VideoDevice.h"
 #include "playback/PlaybackFlags.h"
 #include "playback/PreparedPictures.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ClipDrop.h"
 #include "ui/Guard.h"
 #include "ui/MessageBoxes.h"
@@ -96,6 +97,20 @@ std::string TypedCharacter(const QKeyEvent& event)
     }
 }
 
+// A drag that carries addresses is taken as a copy (ClipDropAction), whatever the dragging
+// program proposes; every step of it says so, the drop too.
+bool TakeDrag(QDropEvent& event)
+{
+    const Qt::DropAction action = ClipDropAction(event.possibleActions());
+    if (!event.mimeData() || !CarriesAddresses(*event.mimeData()) || action == Qt::IgnoreAction) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(action);
+    event.accept();
+    return true;
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media,
@@ -107,6 +122,7 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
       m_prepared(pictures ? std::make_unique<playback::PreparedPictures>(*pictures) : nullptr),
       m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser, m_prepared.get())
 {
+    InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(layout::Caption));
     setFixedSize(layout::Form);
@@ -123,6 +139,8 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
     TV = new VideoArea(this);
     TV->setObjectName(QStringLiteral("TV"));
     TV->setGeometry(layout::TV);
+    TV->setAccessibleName(QString::fromLatin1(layout::NoClip));
+    TV->setAccessibleDescription(QString::fromLatin1(layout::VideoAreaDescription));
     TV->onClick = [this] { Guard([this] { TVClick(); }); };
 
     Panel1 = new QWidget(this);
@@ -162,16 +180,17 @@ TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFact
 
 TfrmMain::~TfrmMain() = default;
 
-QToolButton* TfrmMain::MakeButton(const layout::Button& placement, const QString& name)
+QToolButton* TfrmMain::MakeButton(const layout::Button& placement, const QString& objectName)
 {
     auto* button = new QToolButton(Panel1);
-    button->setObjectName(name);
+    button->setObjectName(objectName);
     button->setGeometry(placement.geometry);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(GlyphIcon(placement.glyph));
     button->setIconSize(placement.geometry.size());
     button->setToolTip(QString::fromLatin1(placement.hint));
+    button->setAccessibleName(QString::fromLatin1(placement.name));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"
                                          "QToolButton:hover { border: 1px solid #5a5a5a; }"));
     return button;
@@ -247,17 +266,14 @@ void TfrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
-{
-    if (event->mimeData() && CarriesAddresses(*event->mimeData()))
-        event->acceptProposedAction();
-}
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) { TakeDrag(*event); }
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event) { TakeDrag(*event); }
 
 void TfrmMain::dropEvent(QDropEvent* event)
 {
-    if (!event->mimeData())
+    if (!TakeDrag(*event))
         return;
-    event->acceptProposedAction();
     // Handled from the event loop, so the dragging program hears at once that the drop is
     // done instead of waiting for the whole playback.
     auto dropped = std::make_shared<QMimeData>();

@@ -84,10 +84,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QToolButton* MakeButton(const layout::Button& placement, const QString& name);
+    QToolButton* MakeButton(const layout::Button& placement, const QString& objectName);
 
     std::vector<std::string> m_arguments;
     WaitCursor m_waitCursor;

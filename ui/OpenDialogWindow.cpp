@@ -1,129 +1,101 @@
 #include "ui/OpenDialogWindow.h"
 
 #include "platform/Errors.h"
-#include "platform/NameCase.h"
 #include "ui/DialogEntryModel.h"
-#include "ui/DialogPlaces.h"
+#include "ui/DialogPaths.h"
 #include "ui/FolderListing.h"
 #include "ui/Guard.h"
+#include "ui/HomeFolder.h"
 #include "ui/ShownName.h"
 #include "ui/TypedPath.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
-#include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
-
-#include <algorithm>
 
 namespace ui {
 
 namespace {
 
-constexpr char OfferedPattern[] = "*.bin";
 constexpr char ParentName[] = "..";
+// The places list: as wide as its longest usual label, never wider.
+constexpr int PlacesWidth = 150;
 
-bool HasWildcard(const std::string& name)
+QStyle::StandardPixmap PlaceIcon(Place::Kind kind)
 {
-    return name.find_first_of("*?") != std::string::npos;
-}
-
-// The patterns of a typed filter: "*.txt;*.log" gives two.
-std::vector<std::string> SplitPatterns(const std::string& text)
-{
-    std::vector<std::string> patterns;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string pattern = text.substr(start, end - start);
-        if (!pattern.empty())
-            patterns.push_back(pattern);
-        start = end + 1;
+    switch (kind) {
+    case Place::Kind::Home: return QStyle::SP_DirHomeIcon;
+    case Place::Kind::Desktop: return QStyle::SP_DesktopIcon;
+    case Place::Kind::Medium: return QStyle::SP_DriveHDIcon;
+    case Place::Kind::Folder:
+    case Place::Kind::Clip: break;
     }
-    return patterns;
+    return QStyle::SP_DirIcon;
 }
 
-std::string WithoutTrailingSeparator(std::string path)
+// A small flat button beside "Look in", with the style's own icon; reached by its keys, so it
+// takes no focus.
+QToolButton* SmallButton(QWidget* parent, const QString& name, QStyle::StandardPixmap icon,
+                         const QString& hint)
 {
-    while (path.size() > 1 && path.back() == platform::PathSeparator)
-        path.pop_back();
-    return path;
-}
-
-std::string ParentFolder(const std::string& folder)
-{
-    return WithoutTrailingSeparator(platform::ExtractFilePath(folder));
-}
-
-// Where the dialog opens: the folder of fileName, or its nearest ancestor that is left; the
-// working directory for an empty name; the root when nothing else can be had.
-std::string StartFolder(const std::string& fileName)
-{
-    std::string folder;
-    try {
-        folder = fileName.empty() ? platform::GetCurrentDir()
-                                  : platform::FullPathName(platform::ExtractFilePath(fileName));
-    } catch (const platform::EInOutError&) {
-        // The working directory is gone: fall through to the root.
-    }
-    folder = WithoutTrailingSeparator(folder);
-    while (!folder.empty() && folder != "/" && !platform::IsFolder(folder))
-        folder = ParentFolder(folder);
-    return folder.empty() ? std::string("/") : folder;
-}
-
-bool IsHidden(const std::string& name) { return name.front() == '.'; }
-
-// The home folder as the file system's bytes: $HOME, as the shell and the desktop's dialogs
-// read "~".
-std::string HomeFolder()
-{
-    const QByteArray home = qgetenv("HOME");
-    return (home.isEmpty() ? QFile::encodeName(QDir::homePath()) : home).toStdString();
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
 }
 
 } // namespace
 
 OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     : QDialog(parent),
-      m_patterns { OfferedPattern },
-      m_order(QLocale::system()),
       m_folderCombo(new QComboBox(this)),
+      m_placesList(new QListWidget(this)),
       m_list(new QTreeView(this)),
+      m_listMessage(new QLabel(m_list->viewport())),
       m_model(new DialogEntryModel(this, style()->standardIcon(QStyle::SP_DirIcon),
                                    style()->standardIcon(QStyle::SP_FileIcon))),
       m_listing(new FolderListing(this,
                                   [this](const std::string& folder,
                                          const FolderListing::Entries& entries,
-                                         FolderListing::Stage stage) {
+                                         FolderListing::Stage stage, const std::string& problem) {
                                       Guard([&] {
                                           if (folder == m_folder)
                                               ShowEntries(entries,
-                                                          stage == FolderListing::Stage::Detailed);
+                                                          stage == FolderListing::Stage::Detailed,
+                                                          problem);
                                       });
                                   })),
       m_nameEdit(new QLineEdit(this)),
+      m_nameField(*m_nameEdit),
+      m_completion(new TabCompletion(*m_nameEdit, m_nameField, m_filter)),
       m_typeCombo(new QComboBox(this)),
-      m_readOnly(new QCheckBox(QStringLiteral("Open as read-only"), this))
+      m_readOnly(new QCheckBox(QStringLiteral("Open as read-only"), this)),
+      m_watch(new QFileSystemWatcher(this))
 {
     setObjectName(QStringLiteral("dlgOpenMedia"));
     setWindowTitle(QStringLiteral("Select... "));
     m_folderCombo->setObjectName(QStringLiteral("lookInCombo"));
+    m_placesList->setObjectName(QStringLiteral("placesList"));
+    m_placesList->setMaximumWidth(PlacesWidth);
     m_list->setObjectName(QStringLiteral("entryList"));
     // A details view: name, size and date; a click on a header sorts by it, the name (the
     // folder list's order) at first. A model, so that a row costs no widget of its own; rows
@@ -143,6 +115,14 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     m_list->header()->setResizeContentsPrecision(0);
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(DialogEntryModel::NameColumn, Qt::AscendingOrder);
+    // Why a folder lists nothing, where its entries would be.
+    m_listMessage->setObjectName(QStringLiteral("listMessage"));
+    m_listMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_listMessage->setWordWrap(true);
+    m_listMessage->setTextFormat(Qt::PlainText);
+    m_listMessage->setForegroundRole(QPalette::PlaceholderText);
+    m_listMessage->hide();
+    m_list->viewport()->installEventFilter(this);
     m_nameEdit->setObjectName(QStringLiteral("fileNameEdit"));
     m_typeCombo->setObjectName(QStringLiteral("fileTypeCombo"));
     m_typeCombo->addItem(QStringLiteral("Pellow Bins (*.bin)"));
@@ -155,11 +135,39 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     // Enter is the name field's, never a default button's: it may only filter or enter a folder.
     for (QPushButton* button : { open, cancel })
         button->setAutoDefault(false);
+    m_backButton = SmallButton(this, QStringLiteral("backButton"), QStyle::SP_FileDialogBack,
+                               QStringLiteral("Back (Alt+Left)"));
+    m_backButton->setEnabled(false);
+    QToolButton* up = SmallButton(this, QStringLiteral("upButton"), QStyle::SP_FileDialogToParent,
+                                  QStringLiteral("Up one level (Alt+Up)"));
+    Lay(m_backButton, up, open, cancel);
+    Connect(open, cancel);
+    connect(m_backButton, &QToolButton::clicked, this, [this] { Guard([this] { GoBack(); }); });
+    connect(up, &QToolButton::clicked, this, [this] { Guard([this] { GoUp(); }); });
 
+    m_places = Places(DesktopPlaces(
+            fileName.empty() ? std::string()
+                             : WithoutTrailingSeparator(platform::ExtractFilePath(fileName))));
+    FillPlaces();
+    ShowFolder(StartFolder(fileName), Remember::No);
+    m_nameField.Set(fileName);
+    m_nameEdit->setFocus();
+}
+
+OpenDialogWindow::~OpenDialogWindow() = default;
+
+void OpenDialogWindow::Lay(QToolButton* back, QToolButton* up, QPushButton* open,
+                           QPushButton* cancel)
+{
     auto* layout = new QGridLayout(this);
+    auto* lookIn = new QHBoxLayout;
+    lookIn->addWidget(m_folderCombo, 1);
+    lookIn->addWidget(back);
+    lookIn->addWidget(up);
     layout->addWidget(new QLabel(QStringLiteral("Look in:"), this), 0, 0);
-    layout->addWidget(m_folderCombo, 0, 1, 1, 2);
-    layout->addWidget(m_list, 1, 0, 1, 3);
+    layout->addLayout(lookIn, 0, 1, 1, 2);
+    layout->addWidget(m_placesList, 1, 0);
+    layout->addWidget(m_list, 1, 1, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("File name:"), this), 2, 0);
     layout->addWidget(m_nameEdit, 2, 1);
     layout->addWidget(open, 2, 2);
@@ -168,29 +176,35 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
     layout->addWidget(cancel, 3, 2);
     layout->addWidget(m_readOnly, 4, 1);
     layout->setColumnStretch(1, 1);
-    resize(560, 380);
+    resize(680, 400);
     // Read in the order the parts are laid out, the check box nobody needs last.
-    setTabOrder(m_folderCombo, m_list);
+    setTabOrder(m_folderCombo, m_placesList);
+    setTabOrder(m_placesList, m_list);
     setTabOrder(m_list, m_nameEdit);
     setTabOrder(m_nameEdit, m_typeCombo);
     setTabOrder(m_typeCombo, open);
     setTabOrder(open, cancel);
     setTabOrder(cancel, m_readOnly);
+}
 
-    // The keys of the desktop's file dialogs: Alt+Up and (outside a text field) Backspace go up,
-    // Ctrl+H shows or hides hidden names, Tab in the name field completes a typed name.
+void OpenDialogWindow::Connect(QPushButton* open, QPushButton* cancel)
+{
+    // The keys of the desktop's file dialogs: Alt+Up and (in the list, or in an empty name
+    // field) Backspace go up, Alt+Left goes back, Ctrl+H shows or hides hidden names, Tab in
+    // the name field completes a typed name.
     connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this), &QShortcut::activated, this,
             [this] { Guard([this] { GoUp(); }); });
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this), &QShortcut::activated,
+            this, [this] { Guard([this] { GoBack(); }); });
     connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this), &QShortcut::activated, this,
             [this] {
                 Guard([this] {
-                    m_showHidden = !m_showHidden;
+                    m_filter.ToggleHidden();
                     FillList();
                 });
             });
     m_list->installEventFilter(this);
     m_nameEdit->installEventFilter(this);
-    connect(m_nameEdit, &QLineEdit::textEdited, this, [this] { m_nameTyped = true; });
 
     connect(m_nameEdit, &QLineEdit::returnPressed, this, [this] { Guard([this] { Confirm(); }); });
     connect(open, &QPushButton::clicked, this, [this] { Guard([this] { Confirm(); }); });
@@ -212,53 +226,83 @@ OpenDialogWindow::OpenDialogWindow(QWidget* parent, const std::string& fileName)
                 ShowFolder(folder);
         });
     });
+    const auto goToPlace = [this](QListWidgetItem* item) {
+        Guard([&] { ShowFolder(item->data(Qt::UserRole).toByteArray().toStdString()); });
+    };
+    connect(m_placesList, &QListWidget::itemClicked, this, goToPlace);
+    connect(m_placesList, &QListWidget::itemActivated, this, goToPlace);
     connect(m_typeCombo, &QComboBox::activated, this, [this] {
         Guard([this] {
-            m_patterns = { OfferedPattern };
+            m_filter.Offer();
             FillList();
         });
     });
-
-    m_places = Places(DesktopPlaces(
-            fileName.empty() ? std::string()
-                             : WithoutTrailingSeparator(platform::ExtractFilePath(fileName))));
-    ShowFolder(StartFolder(fileName));
-    SetName(fileName);
-    m_nameEdit->setFocus();
+    connect(m_watch, &QFileSystemWatcher::directoryChanged, this,
+            [this] { Guard([this] { LeaveIfGone(); }); });
 }
 
-// Goes to folder and has it read; when it cannot be opened, the dialog stays where it was (at
-// the start: shows it empty).
-void OpenDialogWindow::ShowFolder(const std::string& folder)
+// Goes to folder and has it read; a folder that cannot be read is shown empty, with the reason.
+void OpenDialogWindow::ShowFolder(const std::string& folder, Remember remember)
 {
-    if (!platform::CanListFolder(folder) && !m_folder.empty()) {
+    if (!platform::IsFolder(folder)) {
         QApplication::beep();
         return;
     }
+    if (remember == Remember::Yes && !m_folder.empty() && folder != m_folder) {
+        m_back.push_back(m_folder);
+        m_backButton->setEnabled(true);
+    }
+    if (!m_folder.empty())
+        m_watch->removePath(QFile::decodeName(QByteArray::fromStdString(m_folder)));
     m_folder = folder;
+    // Deleted while shown: noticed at once where the file system tells (inotify; not for a
+    // path that is not UTF-8, which Qt cannot name), else when the dialog is next activated.
+    m_watch->addPath(QFile::decodeName(QByteArray::fromStdString(m_folder)));
     m_entries = std::make_shared<const std::vector<platform::FolderEntry>>();
+    m_entriesRead = false;
+    ShowProblem({ });
     FillFolderCombo();
     FillList();
     // A folder's name picked in the list meant that folder, not one inside it.
-    if (m_nameIsFolder)
-        SetName({ });
+    if (m_nameField.HoldsFolder())
+        m_nameField.Set({ });
     // The busy cursor over the whole dialog, which stays usable (BusyCursor, not WaitCursor).
     setCursor(Qt::BusyCursor);
     m_listing->Start(folder, QLocale::system());
 }
 
 void OpenDialogWindow::ShowEntries(
-        const std::shared_ptr<const std::vector<platform::FolderEntry>>& entries, bool detailed)
+        const std::shared_ptr<const std::vector<platform::FolderEntry>>& entries, bool detailed,
+        const std::string& problem)
 {
     const bool sameEntries = m_entries->size() == entries->size() && !m_entries->empty();
     m_entries = entries;
+    m_entriesRead = true;
     // The details come for the names listed already: the rows stay, selection and all.
     if (detailed && sameEntries)
         m_model->SetDetails(m_entries);
     else
         FillList();
-    if (detailed)
+    ShowProblem(problem);
+    if (detailed || !problem.empty())
         unsetCursor();
+    m_completion->FolderRead(m_folder, *m_entries);
+}
+
+void OpenDialogWindow::ShowProblem(const std::string& problem)
+{
+    m_listMessage->setText(QString::fromStdString(problem));
+    m_listMessage->setVisible(!problem.empty());
+    PlaceProblem();
+}
+
+// Below the ".." row, across the list.
+void OpenDialogWindow::PlaceProblem()
+{
+    const int rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0)
+                                                        : fontMetrics().height();
+    const QRect area = m_list->viewport()->rect();
+    m_listMessage->setGeometry(area.adjusted(8, rowHeight + 8, -8, 0));
 }
 
 void OpenDialogWindow::GoUp()
@@ -267,32 +311,41 @@ void OpenDialogWindow::GoUp()
         ShowFolder(ParentFolder(m_folder));
 }
 
-bool OpenDialogWindow::Listed(const platform::FolderEntry& entry, bool showHidden) const
+void OpenDialogWindow::GoBack()
 {
-    if (IsHidden(entry.name) && !showHidden)
-        return false;
-    return entry.kind == platform::EntryKind::Folder
-           || std::any_of(m_patterns.begin(), m_patterns.end(), [&](const std::string& pattern) {
-                  return platform::WildcardMatch(pattern, entry.name);
-              });
+    if (m_back.empty())
+        return;
+    const std::string folder = NearestFolder(m_back.back());
+    m_back.pop_back();
+    m_backButton->setEnabled(!m_back.empty());
+    ShowFolder(folder, Remember::No);
 }
 
-std::string OpenDialogWindow::Resolve(const std::string& path) const
+void OpenDialogWindow::LeaveIfGone()
 {
-    return path.front() == platform::PathSeparator
-                   ? path
-                   : platform::FullPathName(m_folder + platform::PathSeparator + path);
+    if (!platform::IsFolder(m_folder))
+        ShowFolder(NearestFolder(m_folder), Remember::No);
+}
+
+bool OpenDialogWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        Guard([this] { LeaveIfGone(); });
+    return QDialog::event(event);
 }
 
 bool OpenDialogWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        PlaceProblem();
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() != Qt::NoModifier)
         return QDialog::eventFilter(watched, event);
     bool handled = false;
-    if (watched == m_list && key->key() == Qt::Key_Backspace) {
+    if (key->key() == Qt::Key_Backspace
+        && (watched == m_list || (watched == m_nameEdit && m_nameEdit->text().isEmpty()))) {
         Guard([this] { GoUp(); });
         handled = true;
     }
@@ -307,105 +360,13 @@ bool OpenDialogWindow::eventFilter(QObject* watched, QEvent* event)
         m_list->scrollTo(m_model->index(row, 0));
         handled = true;
     }
-    if (watched == m_nameEdit && key->key() == Qt::Key_Tab)
-        Guard([&] { handled = Complete(); });
+    // Tab after typing completes; with nothing typed the focus moves on.
+    if (watched == m_nameEdit && key->key() == Qt::Key_Tab && m_nameField.Typed())
+        Guard([&] {
+            handled = m_completion->Tab(NameBytes(), m_folder,
+                                        m_entriesRead ? m_entries.get() : nullptr);
+        });
     return handled || QDialog::eventFilter(watched, event);
-}
-
-// Tab in the name field after typing: a name that only one entry begins with is completed
-// (a folder's with its separator), else what all of them share; when that adds nothing, the
-// candidates are offered in a list. False (the focus moves on) when nothing was typed or
-// nothing fits.
-bool OpenDialogWindow::Complete()
-{
-    if (!m_nameTyped)
-        return false;
-    const std::string typed = NameBytes();
-    if (typed.empty() || HasWildcard(typed))
-        return false;
-    const std::string home = HomeFolder();
-    if (typed.find(platform::PathSeparator) == std::string::npos
-        && ExpandHome(typed, home) != typed) {
-        SetTypedName(typed + platform::PathSeparator);
-        return true;
-    }
-    const std::string typedFolder = platform::ExtractFilePath(typed);
-    const std::string prefix = platform::ExtractFileName(typed);
-    const std::string folder =
-            typedFolder.empty() ? m_folder
-                                : WithoutTrailingSeparator(Resolve(ExpandHome(typedFolder, home)));
-    // Another folder, or the one shown while it is still read: read here, names only.
-    const bool readHere = folder != m_folder || m_listing->Busy();
-    std::vector<platform::FolderEntry> read;
-    if (readHere) {
-        try {
-            read = InNameOrder(platform::ListFolder(folder), m_order);
-        } catch (const platform::EInOutError&) {
-            return false;
-        }
-    }
-    const std::vector<platform::FolderEntry>& entries = readHere ? read : *m_entries;
-
-    const QString prefixShown = ShownName(prefix);
-    const bool showHidden = m_showHidden || (!prefix.empty() && IsHidden(prefix));
-    std::vector<const platform::FolderEntry*> candidates;
-    for (const Qt::CaseSensitivity cs : { Qt::CaseSensitive, Qt::CaseInsensitive }) {
-        for (const platform::FolderEntry& entry : entries)
-            if (Listed(entry, showHidden) && ShownName(entry.name).startsWith(prefixShown, cs))
-                candidates.push_back(&entry);
-        if (!candidates.empty())
-            break;
-    }
-    if (candidates.empty())
-        return false;
-    std::string completed;
-    if (candidates.size() == 1) {
-        completed = candidates.front()->name;
-        if (candidates.front()->kind == platform::EntryKind::Folder)
-            completed += platform::PathSeparator;
-    } else {
-        std::vector<std::string> names;
-        for (const platform::FolderEntry* entry : candidates)
-            names.push_back(entry->name);
-        completed = SharedPrefix(names);
-    }
-    if (completed.size() >= prefix.size() && completed != prefix) {
-        SetTypedName(typedFolder + completed);
-        return true;
-    }
-    if (candidates.size() == 1)
-        return false;
-    OfferCompletions(typedFolder, candidates);
-    return true;
-}
-
-void OpenDialogWindow::OfferCompletions(const std::string& typedFolder,
-                                        const std::vector<const platform::FolderEntry*>& candidates)
-{
-    if (!m_completer) {
-        m_completer = new QCompleter(this);
-        m_completer->setWidget(m_nameEdit);
-        m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-                [this](const QModelIndex& index) {
-                    Guard([&] {
-                        SetTypedName(index.data(Qt::UserRole).toByteArray().toStdString());
-                    });
-                });
-    }
-    auto* model = new QStandardItemModel(m_completer);
-    for (const platform::FolderEntry* entry : candidates) {
-        std::string path = typedFolder + entry->name;
-        if (entry->kind == platform::EntryKind::Folder)
-            path += platform::PathSeparator;
-        auto* item = new QStandardItem(ShownName(path));
-        item->setData(QByteArray::fromStdString(path), Qt::UserRole);
-        model->appendRow(item);
-    }
-    if (QAbstractItemModel* old = m_completer->model(); old && old->parent() == m_completer)
-        old->deleteLater();
-    m_completer->setModel(model);
-    m_completer->complete();
 }
 
 // The folder and each folder above it, the root last; then the places.
@@ -420,9 +381,19 @@ void OpenDialogWindow::FillFolderCombo()
     if (!m_places.empty())
         m_folderCombo->insertSeparator(m_folderCombo->count());
     for (const Place& place : m_places)
-        m_folderCombo->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), place.label,
+        m_folderCombo->addItem(style()->standardIcon(PlaceIcon(place.kind)), place.label,
                                QByteArray::fromStdString(place.folder));
     m_folderCombo->setCurrentIndex(0);
+}
+
+void OpenDialogWindow::FillPlaces()
+{
+    for (const Place& place : m_places) {
+        auto* item = new QListWidgetItem(style()->standardIcon(PlaceIcon(place.kind)),
+                                         place.label, m_placesList);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(place.folder));
+        item->setToolTip(ShownName(place.folder));
+    }
 }
 
 // ".." at the top, then the folders, then the files that match the filter, in the order the
@@ -434,45 +405,9 @@ void OpenDialogWindow::FillList()
     if (m_folder != "/")
         rows.push_back(DialogEntryModel::ParentRow);
     for (size_t i = 0; i < m_entries->size(); ++i)
-        if (Listed((*m_entries)[i], m_showHidden))
+        if (m_filter.Listed((*m_entries)[i]))
             rows.push_back(static_cast<int32_t>(i));
     m_model->SetEntries(m_entries, std::move(rows));
-}
-
-void OpenDialogWindow::SetName(const std::string& name)
-{
-    m_name = name;
-    m_nameShown = ShownName(name);
-    m_nameEdit->setText(m_nameShown);
-    m_nameTyped = false;
-    m_nameIsFolder = false;
-}
-
-void OpenDialogWindow::SetTypedName(const std::string& name)
-{
-    SetName(name);
-    m_nameTyped = true;
-}
-
-// What the name field holds, as bytes: the name it was set to while it still shows that name,
-// followed by what was typed after it; else the name of the folder shown that looks exactly
-// like the text, when only one does; else the typed text itself.
-std::string OpenDialogWindow::NameBytes() const
-{
-    const QString text = m_nameEdit->text();
-    if (text == m_nameShown)
-        return m_name;
-    if (!m_nameShown.isEmpty() && text.startsWith(m_nameShown))
-        return m_name + text.mid(m_nameShown.size()).toStdString();
-    const std::string* lookalike = nullptr;
-    for (const platform::FolderEntry& entry : *m_entries) {
-        if (ShownName(entry.name) != text)
-            continue;
-        if (lookalike)
-            return text.toStdString();
-        lookalike = &entry.name;
-    }
-    return lookalike ? *lookalike : text.toStdString();
 }
 
 void OpenDialogWindow::Confirm()
@@ -484,19 +419,18 @@ void OpenDialogWindow::Confirm()
     }
     const std::string typedFolder = platform::ExtractFilePath(name);
     const std::string typedName = platform::ExtractFileName(name);
-    const auto resolve = [this](const std::string& path) { return Resolve(path); };
     if (HasWildcard(typedName)) {
-        m_patterns = SplitPatterns(typedName);
-        if (!typedFolder.empty() && platform::IsFolder(resolve(typedFolder)))
-            ShowFolder(WithoutTrailingSeparator(resolve(typedFolder)));
+        m_filter.SetTyped(typedName);
+        if (!typedFolder.empty() && platform::IsFolder(ResolveTyped(m_folder, typedFolder)))
+            ShowFolder(WithoutTrailingSeparator(ResolveTyped(m_folder, typedFolder)));
         else
             FillList();
         return;
     }
-    const std::string path = resolve(name);
+    const std::string path = ResolveTyped(m_folder, name);
     if (platform::IsFolder(path)) {
         ShowFolder(WithoutTrailingSeparator(platform::FullPathName(path)));
-        SetName({ });
+        m_nameField.Set({ });
         return;
     }
     m_chosen = path;
@@ -525,8 +459,7 @@ void OpenDialogWindow::Activate(const QModelIndex& index)
 void OpenDialogWindow::Pick(const QModelIndex& index)
 {
     const platform::FolderEntry& entry = m_model->At(index.row());
-    SetName(entry.name);
-    m_nameIsFolder = entry.kind == platform::EntryKind::Folder;
+    m_nameField.SetPicked(entry.name, entry.kind == platform::EntryKind::Folder);
 }
 
 } // namespace ui

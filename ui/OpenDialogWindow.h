@@ -1,7 +1,9 @@
 #pragma once
 
-#include "navigation/NameOrder.h"
 #include "platform/FileSystem.h"
+#include "ui/DialogCompletion.h"
+#include "ui/DialogFilter.h"
+#include "ui/DialogNameField.h"
 #include "ui/DialogPlaces.h"
 
 #include <QDialog>
@@ -12,9 +14,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QCompleter;
+class QFileSystemWatcher;
+class QLabel;
 class QLineEdit;
+class QListWidget;
 class QModelIndex;
+class QPushButton;
+class QToolButton;
 class QTreeView;
 
 namespace ui {
@@ -24,76 +30,87 @@ class FolderListing;
 
 // The window of the open dialog. It reads folders through the file-system layer, so every name
 // is listed and comes back in its own bytes, and it keeps no state beyond its own life: no
-// settings file, no history.
+// settings file, no history from one use to the next.
 //
 // A confirmed name without wildcards is resolved against the folder shown (an absolute one is
 // taken as it is; "~" and "$HOME" stand for the home folder) and returned, whether or not it
-// exists; the name of a folder enters it; a name with "*" or "?" filters the list instead.
-// Hidden names are left out until Ctrl+H.
+// exists; the name of a folder enters it; a name with "*" or "?" filters the list instead
+// (EntryFilter). Hidden names are left out until Ctrl+H. Tab in the name field completes a
+// typed name (TabCompletion).
 //
 // A folder is read on a worker thread (FolderListing): the dialog stays usable meanwhile and
 // shows the busy cursor until the list is there. The "Look in" box shows the folder at once;
-// a folder left before its list came never shows it.
+// a folder left before its list came never shows it. A folder that cannot be read is shown
+// empty, the reason where the entries would be. The folder shown is watched: deleted, the
+// dialog goes to the nearest folder left.
+//
+// Up (Alt+Up, Backspace in the list or in an empty name field) and Back (Alt+Left, the folders
+// shown before in this use of the dialog) have small buttons beside "Look in"; the places (the
+// home folder, the desktop's folders, mounted media, the clip's folder) are listed beside the
+// entries and in the "Look in" box.
 class OpenDialogWindow : public QDialog {
 public:
     // fileName: a full path (bytes) or empty; the dialog opens in its folder (the nearest one
     // that is left, should it be gone), or in the working directory, and shows it in its name
     // field.
     OpenDialogWindow(QWidget* parent, const std::string& fileName);
+    ~OpenDialogWindow() override;
 
     // After the dialog was accepted: the full path of the chosen or typed file, as bytes.
     const std::string& Chosen() const { return m_chosen; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ShowFolder(const std::string& folder);
+    enum class Remember { Yes, No };
+
+    void Lay(QToolButton* back, QToolButton* up, QPushButton* open, QPushButton* cancel);
+    void Connect(QPushButton* open, QPushButton* cancel);
+    // Goes to folder and has it read; Remember::Yes puts the folder left on the Back list.
+    void ShowFolder(const std::string& folder, Remember remember = Remember::Yes);
     // What the worker read of m_folder.
     void ShowEntries(const std::shared_ptr<const std::vector<platform::FolderEntry>>& entries,
-                     bool detailed);
+                     bool detailed, const std::string& problem);
+    void ShowProblem(const std::string& problem);
+    void PlaceProblem();
     void GoUp();
+    void GoBack();
+    // The folder shown is gone: to the nearest one left.
+    void LeaveIfGone();
     void FillFolderCombo();
+    void FillPlaces();
     void FillList();
-    // Whether the list shows entry (a folder, or a file that matches the filter).
-    bool Listed(const platform::FolderEntry& entry, bool showHidden) const;
-    // A typed path against the folder shown.
-    std::string Resolve(const std::string& path) const;
-    bool Complete();
-    void OfferCompletions(const std::string& typedFolder,
-                          const std::vector<const platform::FolderEntry*>& candidates);
-    // Sets the name field; SetTypedName as if the user had typed it (Tab completes it further).
-    void SetName(const std::string& name);
-    void SetTypedName(const std::string& name);
-    std::string NameBytes() const;
+    std::string NameBytes() const { return m_nameField.Bytes(*m_entries); }
     void Confirm();
     void Activate(const QModelIndex& index);
     void Pick(const QModelIndex& index);
 
     std::string m_folder; // full path, no trailing separator but at the root
     // m_folder's entries in the folder list's order (shared with the list's model); empty
-    // until the worker has read them.
+    // until the worker has read them (m_entriesRead).
     std::shared_ptr<const std::vector<platform::FolderEntry>> m_entries =
             std::make_shared<const std::vector<platform::FolderEntry>>();
-    std::vector<std::string> m_patterns;
-    navigation::NameOrder m_order; // the folder list's, in the user's locale
-    // The bytes that the name field stands for while it shows what it was last set to.
-    std::string m_name;
-    QString m_nameShown;
-    bool m_nameTyped = false;   // edited by the user since it was last set from outside
-    bool m_nameIsFolder = false; // a folder's name, picked in the list
-    bool m_showHidden = false;
-    std::vector<Place> m_places; // under the folder chain in the "Look in" box
+    bool m_entriesRead = false;
+    std::vector<std::string> m_back; // the folders shown before, the newest last
+    EntryFilter m_filter;
+    std::vector<Place> m_places;
     std::string m_chosen;
 
     QComboBox* m_folderCombo;
+    QToolButton* m_backButton = nullptr;
+    QListWidget* m_placesList;
     QTreeView* m_list;
+    QLabel* m_listMessage;
     DialogEntryModel* m_model;
     FolderListing* m_listing;
     QLineEdit* m_nameEdit;
+    NameField m_nameField;
+    TabCompletion* m_completion;
     QComboBox* m_typeCombo;
     QCheckBox* m_readOnly;
-    QCompleter* m_completer = nullptr; // made on first need
+    QFileSystemWatcher* m_watch;
 };
 
 } // namespace ui

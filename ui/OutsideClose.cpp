@@ -12,8 +12,9 @@
 
 namespace ui {
 
-OutsideCloseRequests::OutsideCloseRequests(QWidget& window)
-    : m_window(window)
+OutsideCloseRequests::OutsideCloseRequests(QWidget& window,
+                                           platform::TerminationSignals& signals)
+    : m_window(window), m_signals(signals)
 {
     if (m_signals.ReadFd() >= 0) {
         m_signalNotifier = std::make_unique<QSocketNotifier>(m_signals.ReadFd(),
@@ -46,6 +47,7 @@ void OutsideCloseRequests::RequestClose()
 
 void OutsideCloseRequests::Close()
 {
+    m_requested = true;
     if (!m_dismissing) {
         m_dismissing = true;
         QCoreApplication::instance()->installEventFilter(this);

@@ -20,14 +20,24 @@ namespace ui {
 // No one may be left to answer a box: a request first ends every box on the screen as its OK
 // (the Open dialog as its Cancel) would, so what follows the answer still runs, and from then
 // until the event loop ends every box that shows is ended the same way. Lives inside the
-// window's lifetime.
+// window's lifetime, from before FormCreate: a request while its error box is up leaves the
+// window unopened (Requested()).
 class OutsideCloseRequests : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit OutsideCloseRequests(QWidget& window);
+    // signals: installed at the start of the process; what arrived before is taken once the
+    // first event loop runs.
+    OutsideCloseRequests(QWidget& window, platform::TerminationSignals& signals);
     OutsideCloseRequests(const OutsideCloseRequests&) = delete;
     OutsideCloseRequests& operator=(const OutsideCloseRequests&) = delete;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    // Whether a close from outside has come: the window is not to be shown after it.
+    bool Requested() const { return m_requested; }
+
+    // Boxes wait for the user again: the event loop has ended (or never ran), and the
+    // tear-down's own error box is for the user to read.
+    void StopDismissing();
 
 protected:
     // Watches every box that shows while a close from outside is on its way.
@@ -36,11 +46,11 @@ protected:
 private:
     void RequestClose();
     void Close();
-    void StopDismissing();
 
     QWidget& m_window;
-    platform::TerminationSignals m_signals;
+    platform::TerminationSignals& m_signals;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    bool m_requested = false;
     bool m_dismissing = false;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/WindowView.h"
 
+#include "ui/FormLayout.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ShownName.h"
@@ -27,6 +28,7 @@ void WindowView::SetStepButtons(playback::Visibility previous, playback::Visibil
 void WindowView::SetNameLine(const std::string& text)
 {
     m_window.lName->setText(ShownName(text));
+    NameVideoArea();
 }
 
 void WindowView::SetDateLine(const std::string& text)
@@ -49,15 +51,24 @@ void WindowView::ClipStarted()
 {
     m_playing = true;
     KeepAwake();
+    NameVideoArea();
 }
 
 void WindowView::ClipFinished()
 {
     m_playing = false;
     m_awake.Release();
+    NameVideoArea();
 }
 
 void WindowView::KeepAwake() { m_awake.Hold(QStringLiteral("Playing a clip")); }
+
+void WindowView::NameVideoArea()
+{
+    const QString name = m_playing ? m_window.lName->text() : QString::fromLatin1(layout::NoClip);
+    if (m_window.TV->accessibleName() != name)
+        m_window.TV->setAccessibleName(name);
+}
 
 void WindowView::Close() { m_window.close(); }
 

@@ -31,6 +31,9 @@ public:
 
 private:
     void KeepAwake();
+    // The video area's accessible name: the first text line while a clip plays. Qt announces
+    // each change (a name-changed event), so a screen reader hears the steps of "+" and "-".
+    void NameVideoArea();
 
     TfrmMain& m_window;
     platform::ScreenSaverInhibit m_awake;

@@ -3,8 +3,28 @@
 namespace platform::gst {
 
 namespace {
+
 // A clip that gives no frame for this long has ended (a pipeline that is stuck).
 constexpr GstClockTime FrameBound = 8 * GST_SECOND;
+
+// The part of a mapped picture its crop meta shows (the video output takes such pictures).
+void Crop(GstVideoFrame& frame, const GstVideoCropMeta& crop)
+{
+    if (crop.width == 0 || crop.height == 0 || crop.x + crop.width > guint(GST_VIDEO_FRAME_WIDTH(&frame))
+        || crop.y + crop.height > guint(GST_VIDEO_FRAME_HEIGHT(&frame)))
+        return;
+    const GstVideoFormatInfo* format = frame.info.finfo;
+    for (guint plane = 0; plane < GST_VIDEO_FRAME_N_PLANES(&frame); ++plane) {
+        // Planes and components are one to one in the planar formats cropped here.
+        const gint x = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(format, plane, gint(crop.x));
+        const gint y = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(format, plane, gint(crop.y));
+        frame.data[plane] = static_cast<guint8*>(frame.data[plane]) + gsize(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane)
+            + gsize(x) * GST_VIDEO_FORMAT_INFO_PSTRIDE(format, plane);
+    }
+    frame.info.width = gint(crop.width);
+    frame.info.height = gint(crop.height);
+}
+
 } // namespace
 
 GstClockTime FramePosition(GstSample* sample, bool end)
@@ -93,10 +113,12 @@ bool FrameHandOff::TakeFrame(GstSample* sample)
             return false;
         m_caps.reset(gst_caps_ref(caps));
     }
-    // Mapped with the buffer's own plane offsets and strides (its video meta).
+    // Mapped with the buffer's own plane offsets, strides and size (its video meta).
     GstVideoFrame frame { };
     if (!gst_video_frame_map(&frame, &m_info, buffer, GST_MAP_READ))
         return false;
+    if (const GstVideoCropMeta* crop = gst_buffer_get_video_crop_meta(buffer))
+        Crop(frame, *crop);
     QImage image = m_scaler.Scale(frame);
     gst_video_frame_unmap(&frame);
     if (image.isNull())

@@ -11,6 +11,10 @@ namespace {
 // Start codes (the byte after 00 00 01).
 constexpr guint8 PictureStart = 0x00;
 constexpr guint8 LastSliceStart = 0xaf;
+constexpr guint8 ExtensionStart = 0xb5;
+// The extension that gives a picture's structure (top field 1, bottom field 2, frame 3).
+constexpr guint8 PictureCodingExtension = 0x8;
+constexpr guint8 FramePicture = 0x3;
 
 struct LastPicture {
     BufferPtr buffer; // the decoder's latest input: one picture
@@ -50,16 +54,23 @@ GstPadProbeReturn OnInput(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 bool LastPictureWhole(const guint8* coded, gsize size, int height)
 {
     int lastRow = 0;
+    guint8 structure = FramePicture;
     for (gsize at = 0; at + 3 < size; ++at) {
         if (coded[at] != 0 || coded[at + 1] != 0 || coded[at + 2] != 1)
             continue;
         const guint8 code = coded[at + 3];
-        if (code == PictureStart) // a new picture: its own rows count
+        if (code == PictureStart) { // a new picture: its own rows count
             lastRow = 0;
-        else if (code <= LastSliceStart)
+            structure = FramePicture; // MPEG-1, or until its coding extension says otherwise
+        } else if (code <= LastSliceStart) {
             lastRow = std::max(lastRow, int(code));
+        } else if (code == ExtensionStart && at + 6 < size && coded[at + 4] >> 4 == PictureCodingExtension) {
+            structure = coded[at + 6] & 0x3;
+        }
     }
-    const int rows = std::min((height + 15) / 16, int(LastSliceStart));
+    // A field picture's slices number the rows of its field, half the frame's lines.
+    const int lines = structure == FramePicture ? height : (height + 1) / 2;
+    const int rows = std::min((lines + 15) / 16, int(LastSliceStart));
     return lastRow >= rows;
 }
 

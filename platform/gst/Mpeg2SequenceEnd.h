@@ -13,7 +13,8 @@ namespace platform::gst {
 void EndSequenceAtEos(GstElement* mpeg2dec);
 
 // True when coded (one or more coded pictures) ends with a picture that holds a slice of each
-// macroblock row of a frame of height lines: the rows are numbered in the slice start codes.
+// macroblock row, as numbered in the slice start codes: the rows of a frame of height lines,
+// or, for a field picture (as some broadcast encoders send), the rows of its field.
 bool LastPictureWhole(const guint8* coded, gsize size, int height);
 
 } // namespace platform::gst

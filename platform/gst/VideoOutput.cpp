@@ -5,6 +5,7 @@
 
 #include <gst/app/gstappsink.h>
 #include <gst/base/gstbasesink.h>
+#include <gst/video/video.h>
 
 namespace platform::gst {
 
@@ -40,12 +41,19 @@ GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
 
 // The allocation answer. Decoders allocate their pictures with the alignment it asks for
 // (mpeg2dec at least 16 bytes): asked for the stretch's, a picture whose rows are whole vectors
-// long (HD's 1920 and 960) is read in place instead of copied (3 MB a frame).
+// long (HD's 1920 and 960) is read in place instead of copied (3 MB a frame). It takes video
+// meta (planes at any offset and stride) and crop meta, so a decoder whose pictures are coded
+// larger than shown (HD's 1088 lines for 1080) hands them over as they are, with the part to
+// show, instead of copying each one into a buffer of the shown size (FrameHandOff crops).
 GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
     if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
         return GST_PAD_PROBE_OK;
+    for (const GType meta : { GST_VIDEO_META_API_TYPE, GST_VIDEO_CROP_META_API_TYPE }) {
+        if (!gst_query_find_allocation_meta(query, meta, nullptr))
+            gst_query_add_allocation_meta(query, meta, nullptr);
+    }
     constexpr gsize Mask = FrameScaler::Alignment - 1;
     GstAllocationParams params;
     gst_allocation_params_init(&params);
@@ -86,10 +94,16 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
     auto* sink = GST_APP_SINK(m_sink.get());
     gst_app_sink_set_caps(sink, caps.get());
-    // One frame queued: a paused pipeline must not decode ahead (an unlimited queue filled
-    // gigabytes), and with drop off it waits instead of decoding to its end.
+    // One frame queued, the newest that is due: while the caller takes none (a modal box's
+    // loop runs) the clip plays on by the clock, each frame replacing the one before, and the
+    // frame taken when the box has gone is the one due then. With the queue held full instead,
+    // the pipeline stood still behind it while the sound played on; the frames after the box all
+    // came late, and the decoder, told by QoS that they were late by the whole box, skipped
+    // twice that far ahead: the picture stood still as long again, then jumped. An unlimited
+    // queue would fill gigabytes. (A paused pipeline decodes nothing ahead: the sink holds its
+    // preroll.)
     gst_app_sink_set_max_buffers(sink, 1);
-    gst_app_sink_set_drop(sink, FALSE);
+    gst_app_sink_set_drop(sink, TRUE);
     gst_app_sink_set_emit_signals(sink, FALSE);
     GstAppSinkCallbacks callbacks { };
     callbacks.eos = WakeOnEos;

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # A close from outside while a box waits for the user: nobody may be left to answer it. Each
 # box kind (the message that a clip cannot be opened, the error box, the version box, the Open
-# dialog) meets each termination signal and the window destroyed by another client: the box
-# is answered as its OK (the dialog as its Cancel) would be, what follows the answer runs,
-# the window closes and the viewer ends with exit code 0 within 2 s.
+# dialog, the error box of the start-up before the window shows) meets each termination signal
+# and the window destroyed by another client: the box is answered as its OK (the dialog as its
+# Cancel) would be, what follows the answer runs, the window closes and the viewer ends with
+# exit code 0 within 2 s.
+# Then the box itself destroyed by another client: it is answered the same way and the viewer
+# goes on, its window answering the keyboard again (the start-up box: the window opens).
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 clips="$lib_tmp/clips"
@@ -27,15 +30,18 @@ click_window() {
     click 1 $((left + $1)) $((top + $2))
 }
 
-# with_box KIND: starts the viewer and brings up that box; prints nothing, fails when the box
-# does not show within 5 s.
+# with_box KIND: starts the viewer and brings up that box; sets box_win and box_title to it,
+# fails when the box does not show within 5 s.
 #   version       a click on the video area while nothing plays
 #   version-clip  the same while a clip plays
 #   no-codec      a file that cannot be opened, named on the command line
 #   error         "-" in a folder without clips (the error box)
 #   open          the Open button: the modal Open dialog
+#   startup       a clip in a folder that does not exist, named on the command line: the error
+#                 box "Datei nicht gefunden." before the window shows
 with_box() {
     local kind=$1 title=$BOX_TITLE
+    box_win=
     case $kind in
     version) started_for_signals "$kind" || return 1; click_window 383 280 ;;
     version-clip)
@@ -51,8 +57,18 @@ with_box() {
         [ "$ok" -eq 0 ] || return 1
         keys "$viewer_win" minus ;;
     open) started_for_signals "$kind" || return 1; click_window 225 548; title=$OPEN_TITLE ;;
+    startup)
+        viewer_rc=
+        viewer_win=
+        env --default-signal=INT,HUP,TERM "$REELMOND_BINARY" "$lib_tmp/missing-folder/x.bin" \
+            >"$lib_tmp/viewer.log" 2>&1 &
+        viewer_pid=$! ;;
     esac
-    wait_window "$title" 5 >/dev/null || { fail "$kind: no box within 5 s"; return 1; }
+    box_title=$title
+    box_win=$(wait_window "$title" 5) || { fail "$kind: no box within 5 s"; return 1; }
+    if [ "$kind" = startup ]; then
+        check_eq "$kind: the box shows before the window" "" "$(visible_windows "$MAIN_TITLE")"
+    fi
 }
 
 # close_from_outside HOW: SIGTERM, SIGINT, SIGHUP, or "window destroyed".
@@ -84,7 +100,7 @@ close_case() {
     fi
 }
 
-for kind in no-codec error version; do
+for kind in no-codec error version startup; do
     for how in SIGTERM SIGINT SIGHUP; do
         close_case "$kind" "$how"
     done
@@ -94,5 +110,39 @@ close_case no-codec "window destroyed"
 close_case version-clip SIGTERM
 close_case open SIGTERM
 close_case open SIGHUP
+
+# box_destroyed KIND: the box's own window destroyed by another client; the box goes, the
+# viewer goes on with nothing playing and its window answers a key: Esc closes it.
+box_destroyed() {
+    local kind=$1 name="$1 box destroyed from outside"
+    if ! with_box "$kind"; then
+        stop_viewer
+        return
+    fi
+    xdotool windowclose "$box_win" 2>/dev/null
+    check "$name: the box is gone" wait_no_window "$box_title" 2
+    if [ -z "$viewer_win" ]; then
+        # The start-up box: the window opens as after OK.
+        if ! viewer_win=$(wait_window "$MAIN_TITLE" 5); then
+            viewer_win=
+            fail "$name: the window does not open within 5 s (running: $(viewer_running && echo yes || echo no))"
+            stop_viewer
+            return
+        fi
+        pass "$name: the window opens"
+    fi
+    sleep 0.3
+    keys "$viewer_win" Escape
+    if wait_viewer_exit 3; then
+        check_eq "$name: Esc closes the viewer, exit code" 0 "$viewer_rc"
+    else
+        fail "$name: the window does not answer Esc (boxes: $(visible_windows "$BOX_TITLE|$OPEN_TITLE" | wc -l))"
+        stop_viewer
+    fi
+}
+
+for kind in version error open startup; do
+    box_destroyed "$kind"
+done
 
 finish

@@ -114,8 +114,12 @@ private:
     // A drag carried by the window system from a window of this test to the middle of the
     // video area, where the button is let go: the drop reaches the form by the way a file
     // manager's does, its addresses as the raw bytes of a "text/uri-list". Returns the action
-    // the drop ended with (IgnoreAction when the form refused it).
-    static Qt::DropAction DragThroughTheWindowSystem(ui::TfrmMain& form, const QByteArray& uriList)
+    // the drop ended with (IgnoreAction when the form refused it). The drag offers the actions
+    // offered, preferring preferred, as a file manager's does.
+    static Qt::DropAction DragThroughTheWindowSystem(
+            ui::TfrmMain& form, const QByteArray& uriList,
+            Qt::DropActions offered = Qt::CopyAction | Qt::LinkAction,
+            Qt::DropAction preferred = Qt::IgnoreAction)
     {
         QWidget source;
         source.setGeometry(40, 40, 100, 100);
@@ -146,7 +150,7 @@ private:
                 Pointer({ QStringLiteral("mouseup"), QStringLiteral("1") });
         });
         hand.start(40);
-        return drag->exec(Qt::CopyAction | Qt::LinkAction);
+        return drag->exec(offered, preferred);
     }
 
     static void Later(int ms, std::function<void()> action)
@@ -614,7 +618,8 @@ private Q_SLOTS:
         m_media->clips[Clip("c.bin").toStdString()].opens = false;
         ui::TfrmMain& form = Start({ Clip("c.bin") });
         form.Timer1.stop();
-        ui::OutsideCloseRequests outside(form);
+        platform::TerminationSignals signals;
+        ui::OutsideCloseRequests outside(form, signals);
         QStringList texts;
         bool answeredByTheTest = false;
         QElapsedTimer waiting;
@@ -703,6 +708,46 @@ private Q_SLOTS:
         QCOMPARE(form.lName->text(),
                  QStringLiteral("%1 / %2 : ").arg(form.Position.FCurrentIndex + 1).arg(entries)
                      + shown);
+    }
+
+    // A dropped clip is taken as a copy, or as a link where no copy is offered, never as a
+    // move: a file manager told that its file was moved may delete it. A drag that offers
+    // nothing but a move is refused, and nothing plays.
+    void dropIsNeverAMove_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("preferred");
+        QTest::addColumn<int>("taken");
+        const int copy = Qt::CopyAction;
+        const int move = Qt::MoveAction;
+        const int link = Qt::LinkAction;
+        QTest::newRow("copy, move and link offered, move preferred")
+            << (copy | move | link) << move << copy;
+        QTest::newRow("copy, move and link offered, link preferred")
+            << (copy | move | link) << link << copy;
+        QTest::newRow("copy and move offered, move preferred") << (copy | move) << move << copy;
+        QTest::newRow("move and link offered, move preferred") << (move | link) << move << link;
+        QTest::newRow("only move offered") << move << move << int(Qt::IgnoreAction);
+    }
+    void dropIsNeverAMove()
+    {
+        QFETCH(int, offered);
+        QFETCH(int, preferred);
+        QFETCH(int, taken);
+        ui::TfrmMain& form = Start({ });
+        ModalWatcher watcher;
+        const QByteArray uri = QUrl::fromLocalFile(Clip("d.bin")).toEncoded() + "\r\n";
+        const Qt::DropAction action = DragThroughTheWindowSystem(
+                form, uri, Qt::DropActions(offered), Qt::DropAction(preferred));
+        QCOMPARE(int(action), taken);
+        if (taken != Qt::IgnoreAction) {
+            QTRY_COMPARE(Opened("d.bin"), 1);
+            QTRY_VERIFY(!playback::IsPlaying);
+        } else {
+            QTest::qWait(200);
+            QVERIFY(m_media->log.empty());
+        }
+        QCOMPARE(watcher.seen.count, 0);
     }
 
     // A folder, several files or a remote address: a message, and nothing changes.

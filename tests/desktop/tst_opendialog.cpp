@@ -6,19 +6,24 @@
 #include "tests/support/ModalWatcher.h"
 
 #include "navigation/FileList.h"
+#include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/OpenDialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QMimeData>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -89,11 +94,26 @@ QModelIndex ListedItem(QWidget* dialog, const QString& text)
 // One user step in the dialog: "type:TEXT" (then Enter), "text:TEXT" (no Enter), "enter"
 // (Enter on the field as it is), "click:NAME" or "double:NAME" on a listed name, "key:KEYS@PART"
 // (keys as QKeySequence writes them, pressed in the part of that object name), "popup:KEYS"
-// (pressed in the list that pops up).
+// (pressed in the list that pops up), "button:NAME" (a click on the dialog's button of that
+// object name), "place:LABEL" (a click on that entry of the places list).
 void Step(QWidget* dialog, const QString& step)
 {
     const QString arg = step.section(QLatin1Char(':'), 1);
-    if (step.startsWith(QLatin1String("type:"))) {
+    if (step.startsWith(QLatin1String("button:"))) {
+        auto* button = dialog->findChild<QAbstractButton*>(arg);
+        QVERIFY2(button, qPrintable(QStringLiteral("no button ") + arg));
+        QVERIFY2(button->isVisible() && button->isEnabled(),
+                 qPrintable(arg + QStringLiteral(" cannot be clicked")));
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (step.startsWith(QLatin1String("place:"))) {
+        auto* places = dialog->findChild<QListWidget*>(QStringLiteral("placesList"));
+        QVERIFY2(places && places->isVisible(), "no places list");
+        const QList<QListWidgetItem*> found = places->findItems(arg, Qt::MatchExactly);
+        QVERIFY2(found.size() == 1, qPrintable(QStringLiteral("not a place once: ") + arg));
+        places->scrollToItem(found.front());
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, { },
+                          places->visualItemRect(found.front()).center());
+    } else if (step.startsWith(QLatin1String("type:"))) {
         testsupport::TypeIntoOpenDialog(dialog, arg);
     } else if (step.startsWith(QLatin1String("text:"))) {
         testsupport::TypeIntoOpenDialog(dialog, arg, testsupport::ThenEnter::No);
@@ -101,8 +121,13 @@ void Step(QWidget* dialog, const QString& step)
         // Keys in the list are meant for the entries a user sees there.
         if (step.endsWith(QLatin1String("@entryList")))
             QVERIFY(WaitListed(dialog));
-        testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1),
-                                       QKeySequence(arg.section(QLatin1Char('@'), 0, 0)));
+        const QKeySequence keys(arg.section(QLatin1Char('@'), 0, 0));
+        testsupport::PressInOpenDialog(dialog, arg.section(QLatin1Char('@'), 1), keys);
+        // Tab's completion may wait for a folder read on a worker: the user sees it come.
+        if (keys.toString().contains(QLatin1String("Tab"))) {
+            QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+            QCoreApplication::processEvents();
+        }
     } else if (step.startsWith(QLatin1String("popup:"))) {
         QWidget* popup = QApplication::activePopupWidget();
         QVERIFY2(popup, "no list popped up");
@@ -222,6 +247,34 @@ private:
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  output.constData());
         // A row that skipped or ran nothing there proves nothing here.
+        const QByteArray passed =
+                "PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction());
+        QVERIFY2(output.contains(passed), output.constData());
+    }
+
+    // Runs the test function's row tag in a child process whose root lacks the override of
+    // file permissions (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that a folder without
+    // permissions cannot be read, as for any other user.
+    void RunWithoutAccessOverride(const char* tag)
+    {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("REELMOND_TEST_NO_ACCESS_OVERRIDE"),
+                           QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString caps = QStringLiteral("-dac_override,-dac_read_search");
+        child.start(setpriv, { QStringLiteral("--bounding-set=") + caps,
+                               QStringLiteral("--inh-caps=") + caps, QStringLiteral("--"),
+                               QCoreApplication::applicationFilePath(),
+                               QString::fromLatin1(QTest::currentTestFunction())
+                                       + QLatin1Char(':') + QString::fromLatin1(tag) });
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
         const QByteArray passed =
                 "PASS   : TestOpenDialog::" + QByteArray(QTest::currentTestFunction());
         QVERIFY2(output.contains(passed), output.constData());
@@ -506,6 +559,19 @@ private Q_SLOTS:
         QTest::newRow("Backspace in the name field only edits it")
             << QByteArray("@/sub/x.bin") << QStringList { "key:End, Backspace@fileNameEdit" }
             << QByteArray("@/sub") << "@/sub/x.bi";
+        QTest::newRow("Backspace in an empty name field goes up")
+            << QByteArray("@/sub/x.bin") << QStringList { "text:", "key:Backspace@fileNameEdit" }
+            << QByteArray("@") << "";
+        QTest::newRow("Backspace that empties the name field stays")
+            << QByteArray("@/sub/x.bin") << QStringList { "text:a", "key:Backspace@fileNameEdit" }
+            << QByteArray("@/sub") << "";
+        QTest::newRow("Backspace once the name field is empty goes up")
+            << QByteArray("@/sub/x.bin")
+            << QStringList { "text:a", "key:Backspace@fileNameEdit", "key:Backspace@fileNameEdit" }
+            << QByteArray("@") << "";
+        QTest::newRow("Backspace in an empty name field at the root stays")
+            << QByteArray("/x.bin") << QStringList { "text:", "key:Backspace@fileNameEdit" }
+            << QByteArray("/") << "";
         QTest::newRow("Alt+Up goes up") << QByteArray("@/sub/x.bin")
                                         << QStringList { "key:Alt+Up@fileNameEdit" }
                                         << QByteArray("@") << "@/sub/x.bin";
@@ -580,6 +646,228 @@ private Q_SLOTS:
         QCOMPARE(shownName, name);
     }
 
+    // The Up and Back buttons beside "Look in" (and Alt+Left for Back): Up goes to the folder
+    // above, Back to the folders shown before, one at a time, newest first; Back is disabled
+    // while there is none.
+    void upAndBack_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<bool>("backEnabled");
+        QTest::newRow("at first") << QByteArray("@/sub/x.bin") << QStringList { }
+                                  << QByteArray("@/sub") << false;
+        QTest::newRow("Up") << QByteArray("@/sub/x.bin") << QStringList { "button:upButton" }
+                            << QByteArray("@") << true;
+        QTest::newRow("Up, then Back")
+            << QByteArray("@/sub/x.bin") << QStringList { "button:upButton", "button:backButton" }
+            << QByteArray("@/sub") << false;
+        QTest::newRow("into a folder, up, Back twice")
+            << QByteArray("@/a.bin")
+            << QStringList { "double:sub", "button:upButton", "button:backButton",
+                             "button:backButton" }
+            << QByteArray("@") << false;
+        QTest::newRow("into a folder, Alt+Left")
+            << QByteArray("@/a.bin") << QStringList { "double:sub", "key:Alt+Left@entryList" }
+            << QByteArray("@") << false;
+        QTest::newRow("a typed folder, Back")
+            << QByteArray("@/a.bin") << QStringList { "type:sub", "button:backButton" }
+            << QByteArray("@") << false;
+        QTest::newRow("Up at the root stays there")
+            << QByteArray("/x.bin") << QStringList { "button:upButton" } << QByteArray("/")
+            << false;
+    }
+    void upAndBack()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, folder);
+        QFETCH(bool, backEnabled);
+        const QByteArray dir = QByteArray::fromStdString(m_dir);
+        start.replace('@', dir);
+        folder.replace('@', dir);
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = start.toStdString();
+        QByteArray shownFolder;
+        bool back = false;
+        QStringList hints;
+        Run(dialog, [&](QWidget* modal) {
+            for (const QString& step : steps)
+                Step(modal, step);
+            shownFolder = testsupport::OpenDialogFolder(modal);
+            for (const char* name : { "upButton", "backButton" }) {
+                auto* button = modal->findChild<QAbstractButton*>(QLatin1String(name));
+                QVERIFY(button);
+                QVERIFY(!button->icon().isNull());
+                hints << button->toolTip();
+            }
+            back = modal->findChild<QAbstractButton*>(QStringLiteral("backButton"))->isEnabled();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(shownFolder, folder);
+        QCOMPARE(back, backEnabled);
+        QCOMPARE(hints, QStringList({ "Up one level (Alt+Up)", "Back (Alt+Left)" }));
+    }
+
+    // The places list beside the entries: the home folder, the clip's folder (and the
+    // desktop's folders and mounted media where they exist, as places() checks); a click goes
+    // there.
+    void placesList()
+    {
+        fs::create_directories(testHome + "/Videos");
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("sub/in.bin");
+        QStringList labels;
+        QByteArray atHome;
+        QByteArray inVideos;
+        QByteArray backAtTheClip;
+        Run(dialog, [&](QWidget* modal) {
+            auto* places = modal->findChild<QListWidget*>(QStringLiteral("placesList"));
+            QVERIFY(places);
+            for (int i = 0; i < places->count(); ++i)
+                labels << places->item(i)->text();
+            Step(modal, QStringLiteral("place:Home"));
+            atHome = testsupport::OpenDialogFolder(modal);
+            Step(modal, QStringLiteral("place:Videos"));
+            inVideos = testsupport::OpenDialogFolder(modal);
+            Step(modal, QStringLiteral("place:Clip's folder: ") + QString::fromStdString(Path("sub")));
+            backAtTheClip = testsupport::OpenDialogFolder(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        // Mounted media of the machine, if any, come between them.
+        QCOMPARE(labels.value(0), QStringLiteral("Home"));
+        QCOMPARE(labels.value(1), QStringLiteral("Videos"));
+        QCOMPARE(labels.value(labels.size() - 1),
+                 QStringLiteral("Clip's folder: ") + QString::fromStdString(Path("sub")));
+        QCOMPARE(atHome, QByteArray::fromStdString(testHome));
+        QCOMPARE(inVideos, QByteArray::fromStdString(testHome + "/Videos"));
+        QCOMPARE(backAtTheClip, QByteArray::fromStdString(Path("sub")));
+    }
+
+    // The folder shown deleted while the dialog is open (by another program: no key pressed):
+    // the dialog goes to the nearest folder that is left and lists it afresh, without a box.
+    void deletedFolderIsLeft_data()
+    {
+        QTest::addColumn<QByteArray>("removed");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the folder shown") << QByteArray("@/sub/deep") << QByteArray("@/sub")
+                                          << QStringList { "..", "in.bin" };
+        QTest::newRow("the folder shown and the one above it")
+            << QByteArray("@/sub") << QByteArray("@")
+            << QStringList { "..", "gone", "\uFFFD" "dir", "a.bin", "B.BIN", "bad\uFFFD.bin" };
+    }
+    void deletedFolderIsLeft()
+    {
+        QFETCH(QByteArray, removed);
+        QFETCH(QByteArray, folder);
+        QFETCH(QStringList, shown);
+        const QByteArray dir = QByteArray::fromStdString(m_dir);
+        removed.replace('@', dir);
+        folder.replace('@', dir);
+        QVERIFY(fs::create_directory(Path("sub/deep")));
+        QVERIFY(MakeFile(Path("sub/deep/x.bin")));
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = Path("sub/deep/x.bin");
+        QByteArray before;
+        QByteArray after;
+        QStringList listed;
+        int boxes = 0;
+        QTimer boxWatch;
+        connect(&boxWatch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() != QLatin1String("dlgOpenMedia")) {
+                ++boxes;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        boxWatch.start(50);
+        Run(dialog, [&](QWidget* modal) {
+            QVERIFY(WaitListed(modal));
+            before = testsupport::OpenDialogFolder(modal);
+            fs::remove_all(removed.toStdString());
+            static_cast<void>(QTest::qWaitFor(
+                    [&] { return testsupport::OpenDialogFolder(modal) != before; }, 5000));
+            after = testsupport::OpenDialogFolder(modal);
+            listed = Listed(modal);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(before, QByteArray::fromStdString(Path("sub/deep")));
+        QCOMPARE(after, folder);
+        QCOMPARE(listed, shown);
+        QCOMPARE(boxes, 0);
+    }
+
+    // A folder that cannot be read: the dialog goes there all the same, lists only "..", says
+    // why where the entries would be, and shows no box; Up leaves it and the text goes. Run
+    // as root, the row runs in a child process that lacks root's override of file access.
+    void unreadableFolderSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("entered from the list") << QByteArray("@/a.bin")
+                                               << QStringList { "double:locked" };
+        QTest::newRow("typed") << QByteArray("@/a.bin") << QStringList { "type:locked" };
+        QTest::newRow("opened in it") << QByteArray("@/locked/x.bin") << QStringList { };
+    }
+    void unreadableFolderSaysWhy()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, steps);
+        if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("REELMOND_TEST_NO_ACCESS_OVERRIDE")) {
+            RunWithoutAccessOverride(QTest::currentDataTag());
+            return;
+        }
+        QVERIFY(fs::create_directory(Path("locked")));
+        QVERIFY(MakeFile(Path("locked/x.bin")));
+        fs::permissions(Path("locked"), fs::perms::none);
+        const auto unlock = qScopeGuard(
+                [&] { fs::permissions(Path("locked"), fs::perms::owner_all); });
+        QVERIFY2(!platform::CanListFolder(Path("locked")), "the locked folder can be read");
+        start.replace('@', QByteArray::fromStdString(m_dir));
+
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = start.toStdString();
+        QByteArray folder;
+        QStringList listed;
+        QString why;
+        bool whyShown = false;
+        QByteArray folderAfterUp;
+        bool whyShownAfterUp = true;
+        int boxes = 0;
+        QTimer boxWatch;
+        connect(&boxWatch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() != QLatin1String("dlgOpenMedia")) {
+                ++boxes;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        boxWatch.start(50);
+        Run(dialog, [&](QWidget* modal) {
+            for (const QString& step : steps)
+                Step(modal, step);
+            listed = Listed(modal);
+            folder = testsupport::OpenDialogFolder(modal);
+            auto* message = modal->findChild<QLabel*>(QStringLiteral("listMessage"));
+            QVERIFY(message);
+            why = message->text();
+            whyShown = message->isVisible();
+            Step(modal, QStringLiteral("button:upButton"));
+            QVERIFY(WaitListed(modal));
+            folderAfterUp = testsupport::OpenDialogFolder(modal);
+            whyShownAfterUp = message->isVisible();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        QCOMPARE(folder, QByteArray::fromStdString(Path("locked")));
+        QCOMPARE(listed, QStringList { ".." });
+        QCOMPARE(why, QStringLiteral("Dateizugriff verweigert."));
+        QVERIFY(whyShown);
+        QCOMPARE(folderAfterUp, QByteArray::fromStdString(m_dir));
+        QVERIFY(!whyShownAfterUp);
+        QCOMPARE(boxes, 0);
+    }
+
     // Esc and Alt+C cancel from wherever the focus is; Alt+O confirms.
     void closingKeys_data()
     {
@@ -607,8 +895,8 @@ private Q_SLOTS:
         QCOMPARE(accepted, confirmed);
     }
 
-    // Tab goes round the parts in the order they are read: Look in, list, File name, Files of
-    // type, Open, Cancel; Shift+Tab goes back the same way.
+    // Tab goes round the parts in the order they are read: Look in, the places, the list, File
+    // name, Files of type, Open, Cancel; Shift+Tab goes back the same way.
     void tabOrder()
     {
         ui::OpenDialog dialog(nullptr);
@@ -621,20 +909,20 @@ private Q_SLOTS:
             modal->activateWindow();
             lookIn->setFocus(Qt::TabFocusReason);
             QVERIFY(QTest::qWaitFor([lookIn] { return lookIn->hasFocus(); }, 3000));
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 forward << QApplication::focusWidget()->objectName();
             }
-            for (int i = 0; i < 5; ++i) {
+            for (int i = 0; i < 6; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
                 backward << QApplication::focusWidget()->objectName();
             }
             QTest::keyClick(modal, Qt::Key_Escape);
         });
-        QCOMPARE(forward, QStringList({ "entryList", "fileNameEdit", "fileTypeCombo",
-                                        "openButton", "cancelButton" }));
+        QCOMPARE(forward, QStringList({ "placesList", "entryList", "fileNameEdit",
+                                        "fileTypeCombo", "openButton", "cancelButton" }));
         QCOMPARE(backward, QStringList({ "openButton", "fileTypeCombo", "fileNameEdit",
-                                         "entryList", "lookInCombo" }));
+                                         "entryList", "placesList", "lookInCombo" }));
     }
 
     // Hidden names are left out, as in the folder list, until Ctrl+H shows them; Ctrl+H again
@@ -899,6 +1187,71 @@ private Q_SLOTS:
         QCOMPARE(listed.size(), BigCount + 1);
         QCOMPARE(listed.mid(0, 3), QStringList({ "..", "c000000.bin", "c000001.bin" }));
         QCOMPARE(listed.last(), QStringLiteral("c099999.bin"));
+    }
+
+    // Tab in the name field completes a name in a folder of 100,000 names without holding the
+    // dialog (no stall of a second): the folder is read off the UI thread, typed as another
+    // folder or the one shown while its list is still being read, and the answer comes once
+    // it has been read, not while the key is handled.
+    void tabInBigFolderStaysResponsive_data()
+    {
+        QTest::addColumn<bool>("shown"); // the big folder is the one shown, else typed
+        QTest::newRow("a folder typed") << false;
+        QTest::newRow("the folder shown, while it is read") << true;
+    }
+    void tabInBigFolderStaysResponsive()
+    {
+        QFETCH(bool, shown);
+        const std::string big = BigFolder();
+        ui::OpenDialog dialog(nullptr);
+        dialog.FileName = shown ? BigName(big, 0) : Path("a.bin");
+        const QString typed =
+                shown ? QStringLiteral("c099998") : QString::fromStdString(big + "/c099998");
+
+        QElapsedTimer clock;
+        qint64 lastTick = 0;
+        qint64 longestStall = 0;
+        bool measuring = false;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (measuring)
+                longestStall = std::max(longestStall, now - lastTick);
+            lastTick = now;
+        });
+        clock.start();
+        ticks.start();
+        QString completed;
+        bool stillReading = false;
+        bool answeredInTheKey = true;
+        Run(dialog, [&](QWidget* modal) {
+            if (!shown)
+                QVERIFY(WaitListed(modal));
+            Step(modal, QStringLiteral("text:") + typed);
+            stillReading = modal->cursor().shape() == Qt::BusyCursor;
+            lastTick = clock.elapsed();
+            measuring = true;
+            testsupport::PressInOpenDialog(modal, QStringLiteral("fileNameEdit"),
+                                           QKeySequence(Qt::Key_Tab));
+            // Read on the UI thread, the answer would be there when the key has been handled.
+            answeredInTheKey = NameEdit(modal)->text() != typed;
+            const bool answered =
+                    QTest::qWaitFor([&] { return NameEdit(modal)->text() != typed; }, 30000);
+            // A tick after the answer measures the time up to it.
+            QTest::qWait(50);
+            measuring = false;
+            QVERIFY(answered);
+            completed = NameEdit(modal)->text();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        qInfo("longest stall of the UI thread from the Tab to its answer: %lld ms", longestStall);
+        QVERIFY2(longestStall < 1000,
+                 qPrintable(QStringLiteral("the UI thread stalled %1 ms").arg(longestStall)));
+        QVERIFY2(!answeredInTheKey, "the folder was read while the Tab key was handled");
+        QCOMPARE(completed, typed + QStringLiteral(".bin"));
+        if (shown)
+            QVERIFY(stillReading);
     }
 
     // A folder left before its list came never shows, not even once its reading has ended:

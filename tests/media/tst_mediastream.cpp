@@ -355,6 +355,8 @@ private Q_SLOTS:
     void soundReachesTheOutput();
     void everyFrameToTheLast_data();
     void everyFrameToTheLast();
+    void pictureGoesOnAtOnceAfterABox_data();
+    void pictureGoesOnAtOnceAfterABox();
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void droppedSoundLeavesNothingAlive();
@@ -918,6 +920,81 @@ void TestMediaStream::everyFrameToTheLast()
     stream->Stop();
     const QString fault = NumberingFault(numbers, Frames);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+// A modal box during a clip holds the frame loop (no frame is taken while its loop runs) while
+// the clip's sound plays on. Once it has gone, the next frame is the one due at that moment by
+// the clock the sound keeps, and the frames go on from there, one after the other.
+void TestMediaStream::pictureGoesOnAtOnceAfterABox_data()
+{
+    QTest::addColumn<int>("boxMs");
+    QTest::newRow("3 s box") << 3000;
+    QTest::newRow("8 s box") << 8000;
+}
+
+void TestMediaStream::pictureGoesOnAtOnceAfterABox()
+{
+    QFETCH(int, boxMs);
+    ToneRecorder* recorder = Recorder();
+    if (!recorder)
+        QSKIP(qPrintable(m_recorderProblem));
+    constexpr int Rate = 25;
+    constexpr int FrameMs = 1000 / Rate;
+    // Numbers count on modulo 256: the frames due after an 8 s box stay below that.
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("box.bin")),
+                                      { "--length", "11", "--rate", QString::number(Rate), "--tone", "440" });
+    QVERIFY(!clip.isEmpty());
+    auto stream = OpenClip(clip, Sound::On);
+    QVERIFY(stream);
+    stream->Run();
+    // A second of the clip, as the frame loop plays it.
+    int last = -1;
+    qint64 lastAt = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (last < Rate && clock.elapsed() < 10000 && NextFrame(*stream)) {
+        last = FrameNumber(stream->CurrentFrame());
+        lastAt = clock.elapsed();
+    }
+    QVERIFY2(last >= Rate, qPrintable(QString::number(last)));
+
+    const int64_t boxFrom = recorder->Position();
+    QTest::qWait(boxMs); // the box's loop: events handled, no frame taken
+    const qint64 enter = clock.elapsed();
+    const int64_t boxTo = recorder->Position();
+    const Samples boxEnd = recorder->Read(boxTo - ToneRecorder::SampleRate, boxTo);
+    QVERIFY(NextFrame(*stream));
+    const int shown = FrameNumber(stream->CurrentFrame());
+    // The frames after it come when they are due by the clip's clock (the sound's): each one
+    // tells which frame was due at the moment the box went.
+    QList<int> after;
+    QList<int> dueAtEnter;
+    while (after.size() < 12 && NextFrame(*stream)) {
+        after.append(FrameNumber(stream->CurrentFrame()));
+        dueAtEnter.append(after.last() - int((clock.elapsed() - enter + FrameMs / 2) / FrameMs));
+    }
+    stream->Stop();
+    QVERIFY(!after.isEmpty());
+    std::sort(dueAtEnter.begin(), dueAtEnter.end());
+    const int due = dueAtEnter[dueAtEnter.size() / 2];
+
+    QStringList afterText;
+    for (int number : after)
+        afterText.append(QString::number(number));
+    QVERIFY2(std::abs(shown - due) <= 2,
+             qPrintable(QStringLiteral("frame %1 shown after the box, %2 due; then %3")
+                            .arg(shown).arg(due).arg(afterText.join(u' '))));
+    // On from there, in order, with no jump ahead.
+    QVERIFY2(std::is_sorted(after.begin(), after.end()) && after.first() > shown
+                 && after.last() - shown <= 2 * after.size(),
+             qPrintable(QStringLiteral("frames after the box: %1, then %2").arg(shown).arg(afterText.join(u' '))));
+    // The clip's clock (and its sound) went on while the box was up. A loaded machine may hold
+    // the sound output back a little.
+    QVERIFY2(HasTone(recorder->Read(boxFrom, boxTo), 440) && HasTone(boxEnd, 440),
+             "the sound stopped while the box was up");
+    const int dueByTheWatch = last + int((enter - lastAt) / FrameMs);
+    QVERIFY2(std::abs(due - dueByTheWatch) <= Rate / 2,
+             qPrintable(QStringLiteral("the clip's clock says frame %1 was due, the watch %2").arg(due).arg(dueByTheWatch)));
 }
 
 // A sound stream that cannot be decoded costs the sound, never the picture: the clip opens

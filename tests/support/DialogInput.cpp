@@ -24,8 +24,11 @@ void TypeIntoOpenDialog(QWidget* dialog, const QString& text, ThenEnter enter)
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(edit);
     QVERIFY(Focus(dialog, edit));
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    // Erased as a user erases it; Backspace in an empty field would go up a folder.
+    if (!edit->text().isEmpty()) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    }
     QTest::keyClicks(edit, text);
     if (enter == ThenEnter::Yes)
         QTest::keyClick(edit, Qt::Key_Return);

@@ -70,7 +70,8 @@ struct Picture {
             const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
             const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
             // Each row as two runs, left and right half. (A per-pixel choice of the quarter
-            // here is miscompiled by GCC 12.2 at -O3, which left the top right quarter unset.)
+            // is miscompiled by GCC 12.2.0's loop vectorizer at -O3 and left the top right
+            // quarter unset: docs/compiler/gcc-12.2-loop-vectorize.c is the reduced case.)
             for (int y = 0; y < height; ++y) {
                 const bool bottom = y >= height / 2;
                 const Yuv& left = Quarters[bottom ? 3 : 0];

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 
+#include <cctype>
+
 namespace ui {
 
 namespace {
@@ -22,6 +24,27 @@ std::string AsTyped(const std::string& typedFolder, const platform::FolderEntry&
     if (entry.kind == platform::EntryKind::Folder)
         path += platform::PathSeparator;
     return path;
+}
+
+// Whether name begins with prefix as the user sees them (ShownName), in the case asked for.
+// The bytes decide where they can, so that a folder of 100,000 names costs no text made for
+// each: equal bytes, and (without regard to case) ASCII alike up to the prefix's end.
+bool BeginsWith(const std::string& name, const std::string& prefix, const QString& prefixShown,
+                Qt::CaseSensitivity cs)
+{
+    if (name.compare(0, prefix.size(), prefix) == 0)
+        return true;
+    if (cs == Qt::CaseSensitive)
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const auto a = static_cast<unsigned char>(prefix[i]);
+        const auto b = i < name.size() ? static_cast<unsigned char>(name[i]) : 0u;
+        if (a >= 0x80 || b >= 0x80)
+            return ShownName(name).startsWith(prefixShown, cs);
+        if (std::tolower(a) != std::tolower(b))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -35,8 +58,8 @@ Completion CompleteName(const std::string& typedFolder, const std::string& prefi
     std::vector<const platform::FolderEntry*> candidates;
     for (const Qt::CaseSensitivity cs : { Qt::CaseSensitive, Qt::CaseInsensitive }) {
         for (const platform::FolderEntry& entry : entries)
-            if (filter.Listed(entry, showHidden)
-                && ShownName(entry.name).startsWith(prefixShown, cs))
+            if (BeginsWith(entry.name, prefix, prefixShown, cs)
+                && filter.Listed(entry, showHidden))
                 candidates.push_back(&entry);
         if (!candidates.empty())
             break;

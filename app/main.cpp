@@ -7,7 +7,6 @@
 #include "platform/SessionPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
-#include "platform/gst/FirstPicture.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
@@ -40,8 +39,7 @@ int main(int argc, char** argv)
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
-        auto pictures = platform::gst::CreateFirstPictureMaker();
-        ui::TfrmMain frmMain(invocation.arguments, *factory, pictures.get());
+        ui::TfrmMain frmMain(invocation.arguments, *factory);
         ui::VanishedBoxes vanishedBoxes;
         ui::OutsideCloseRequests outsideCloses(frmMain, terminationSignals);
         ui::Guard([&] { frmMain.FormCreate(); });

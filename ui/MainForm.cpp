@@ -4,7 +4,6 @@
 #include "platform/FileSystem.h"
 #include "platform/VideoDevice.h"
 #include "playback/PlaybackFlags.h"
-#include "playback/PreparedPictures.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/ClipDrop.h"
 #include "ui/Guard.h"
@@ -113,14 +112,12 @@ bool TakeDrag(QDropEvent& event)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media,
-                   platform::FirstPictureMaker* pictures)
+TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       FileList(WorkingDirectoryOrEmpty(), &m_waitCursor),
       dlgOpenMedia(this),
       m_arguments(std::move(arguments)),
-      m_prepared(pictures ? std::make_unique<playback::PreparedPictures>(*pictures) : nullptr),
-      m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser, m_prepared.get())
+      m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser)
 {
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmMain"));

@@ -47,8 +47,6 @@ public:
     {
         ++painted;
         lastFrame = frame;
-        if (onPaint)
-            onPaint(frame);
     }
 
     playback::Visibility previous = playback::Visibility::Hidden;
@@ -62,7 +60,6 @@ public:
     std::function<void(int call)> onProcessEvents;
     std::function<void()> onClipStarted;
     std::function<void()> onMessage;
-    std::function<void(const QImage&)> onPaint;
 };
 
 } // namespace testsupport

@@ -149,6 +149,28 @@ void Step(QWidget* dialog, const QString& step)
     }
 }
 
+// Counts the boxes that come up over the dialog (and dismisses each): the dialog must say what
+// it finds in its own list, never in a box.
+class BoxCounter {
+public:
+    BoxCounter()
+    {
+        QObject::connect(&m_watch, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal->objectName() != QLatin1String("dlgOpenMedia")) {
+                ++m_count;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+        });
+        m_watch.start(50);
+    }
+    int Count() const { return m_count; }
+
+private:
+    QTimer m_watch;
+    int m_count = 0;
+};
+
 bool MakeFile(const std::string& path, const std::string& content = "x")
 {
     std::ofstream file(path, std::ios::binary);
@@ -772,16 +794,7 @@ private Q_SLOTS:
         QByteArray before;
         QByteArray after;
         QStringList listed;
-        int boxes = 0;
-        QTimer boxWatch;
-        connect(&boxWatch, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() != QLatin1String("dlgOpenMedia")) {
-                ++boxes;
-                QTest::keyClick(modal, Qt::Key_Escape);
-            }
-        });
-        boxWatch.start(50);
+        BoxCounter boxes;
         Run(dialog, [&](QWidget* modal) {
             QVERIFY(WaitListed(modal));
             before = testsupport::OpenDialogFolder(modal);
@@ -795,7 +808,7 @@ private Q_SLOTS:
         QCOMPARE(before, QByteArray::fromStdString(Path("sub/deep")));
         QCOMPARE(after, folder);
         QCOMPARE(listed, shown);
-        QCOMPARE(boxes, 0);
+        QCOMPARE(boxes.Count(), 0);
     }
 
     // A folder that cannot be read: the dialog goes there all the same, lists only "..", says
@@ -834,16 +847,7 @@ private Q_SLOTS:
         bool whyShown = false;
         QByteArray folderAfterUp;
         bool whyShownAfterUp = true;
-        int boxes = 0;
-        QTimer boxWatch;
-        connect(&boxWatch, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() != QLatin1String("dlgOpenMedia")) {
-                ++boxes;
-                QTest::keyClick(modal, Qt::Key_Escape);
-            }
-        });
-        boxWatch.start(50);
+        BoxCounter boxes;
         Run(dialog, [&](QWidget* modal) {
             for (const QString& step : steps)
                 Step(modal, step);
@@ -865,7 +869,7 @@ private Q_SLOTS:
         QVERIFY(whyShown);
         QCOMPARE(folderAfterUp, QByteArray::fromStdString(m_dir));
         QVERIFY(!whyShownAfterUp);
-        QCOMPARE(boxes, 0);
+        QCOMPARE(boxes.Count(), 0);
     }
 
     // Esc and Alt+C cancel from wherever the focus is; Alt+O confirms.

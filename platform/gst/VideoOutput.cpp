@@ -1,6 +1,7 @@
 #include "platform/gst/VideoOutput.h"
 
 #include "platform/FrameScaler.h"
+#include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstErrorText.h"
 
 #include <gst/app/gstappsink.h>
@@ -81,9 +82,9 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
 {
     // The decoder's pictures come as they are, in planar YUV, and are stretched over the whole
     // area by FrameScaler. videoconvert only acts for a decoder with another format. deinterlace
-    // acts only on pictures marked interlaced (caps, or each buffer's flags in a mixed stream):
-    // one frame per frame (fields "top"), as faithful on a still as its default of one per field
-    // at half the frames to stretch; without the element the picture still plays, combed.
+    // acts only on pictures marked interlaced (caps, or each buffer's flags in a mixed stream),
+    // and makes a picture of every field, so 50i moves as 50 pictures a second; without the
+    // element the picture still plays, combed.
     m_bin = SinkFloating(gst_bin_new(BinName));
     auto deinterlace = SinkFloating(gst_element_factory_make("deinterlace", nullptr));
     auto convert = SinkFloating(gst_element_factory_make("videoconvert", nullptr));
@@ -118,7 +119,14 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), m_sink.get(), nullptr);
     GstElement* first = convert.get();
     if (deinterlace) {
-        gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "top");
+        // The method was chosen against the 50p source an interlaced clip was made from (an SD
+        // zone plate panning, each picture's luma SSIM against the source picture of its field's
+        // instant, both stretched to the area with Lanczos): yadif keeps the most detail of the
+        // methods that follow motion, also against one frame per frame, at less CPU than
+        // greedyh (tomsmocomp takes no planar pictures and stands in greedyh's place).
+        gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "method", "yadif");
+        gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "all");
+        KeepDeinterlaceTimes(deinterlace.get());
         gst_bin_add(GST_BIN(m_bin.get()), deinterlace.get());
         first = deinterlace.get();
     }

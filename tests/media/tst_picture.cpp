@@ -1,7 +1,8 @@
 // How faithful the picture is on the real frame path (GStreamer decoding of generated clips,
 // the stretch over the video area): fine detail keeps its structure against ffmpeg's lanczos
-// scale of the same frame, an interlaced clip with motion shows no combing, and colour bars
-// keep the colours of the matrix and range their stream signals.
+// scale of the same frame, an interlaced clip with motion shows no combing and moves at its
+// field rate without losing detail, and colour bars keep the colours of the matrix and range
+// their stream signals.
 
 #include "platform/Errors.h"
 #include "platform/GstMediaStream.h"
@@ -11,10 +12,16 @@
 #include "tests/support/MediaWait.h"
 #include "tests/support/PictureMeasure.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <vector>
 
 using namespace testsupport;
 using platform::EOleSysError;
@@ -92,6 +99,37 @@ ColourMismatch CompareFlatAreas(const QImage& shown, const QImage& reference)
     return result;
 }
 
+// The number a Picture::Numbered frame carries: eight upright stripes, bit 0 leftmost, light
+// for a set bit.
+int FrameNumber(const QImage& frame)
+{
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (qGray(frame.pixel((2 * bit + 1) * frame.width() / 16, frame.height() / 2)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+// The luma of every fourth pixel of every fourth line, to find the reference frame a picture
+// shows.
+std::vector<double> Coarse(const Luma& luma)
+{
+    std::vector<double> samples;
+    for (int y = 0; y < luma.height; y += 4)
+        for (int x = 0; x < luma.width; x += 4)
+            samples.push_back(luma.At(x, y));
+    return samples;
+}
+
+double SquareDifference(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
+
 QString Rgb(QRgb colour) { return QStringLiteral("%1,%2,%3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)); }
 
 } // namespace
@@ -100,8 +138,13 @@ class TestPicture : public QObject {
     Q_OBJECT
 
 private:
+    // A stream of clip, opened, prepared and running, or null after a recorded failure.
+    std::unique_ptr<platform::MediaStream> Started(const QString& clip);
     // The first frame of clip as the stream shows it, or a null image after a recorded failure.
     QImage FirstFrame(const QString& clip);
+    // Every frame the stream shows while clip plays to its end, copied as it comes (the next
+    // one is written over its pixels); empty after a recorded failure.
+    QList<QImage> AllFrames(const QString& clip);
 
     int m_argc = 0;
     char** m_argv = nullptr;
@@ -116,6 +159,9 @@ private Q_SLOTS:
     void fineDetailKeepsItsStructure_data();
     void fineDetailKeepsItsStructure();
     void interlacedMotionShowsNoCombing();
+    void everyFieldIsAPicture_data();
+    void everyFieldIsAPicture();
+    void fullMotionKeepsTheDetail();
     void barsKeepTheSignalledColours_data();
     void barsKeepTheSignalledColours();
 };
@@ -135,7 +181,7 @@ void TestPicture::cleanupTestCase()
     m_device.reset();
 }
 
-QImage TestPicture::FirstFrame(const QString& clip)
+std::unique_ptr<platform::MediaStream> TestPicture::Started(const QString& clip)
 {
     auto stream = m_factory->Create();
     try {
@@ -151,6 +197,14 @@ QImage TestPicture::FirstFrame(const QString& clip)
                      __FILE__, __LINE__);
         return { };
     }
+    return stream;
+}
+
+QImage TestPicture::FirstFrame(const QString& clip)
+{
+    auto stream = Started(clip);
+    if (!stream)
+        return { };
     // The first frame may have become current while the clip opened.
     QImage frame = stream->CurrentFrame().copy();
     FrameStatus status = FrameStatus::NewFrame;
@@ -162,6 +216,29 @@ QImage TestPicture::FirstFrame(const QString& clip)
     if (frame.isNull())
         QTest::qFail(qPrintable(clip + QStringLiteral(" shows no frame")), __FILE__, __LINE__);
     return frame;
+}
+
+QList<QImage> TestPicture::AllFrames(const QString& clip)
+{
+    auto stream = Started(clip);
+    if (!stream)
+        return { };
+    QList<QImage> frames;
+    if (!stream->CurrentFrame().isNull()) // shown while the clip opened
+        frames.append(stream->CurrentFrame().copy());
+    QElapsedTimer bound;
+    bound.start();
+    for (FrameStatus status = FrameStatus::Late; bound.elapsed() < 30000;) {
+        while ((status = stream->Update()) == FrameStatus::Late)
+            testsupport::WaitForMedia();
+        if (status != FrameStatus::NewFrame)
+            break;
+        frames.append(stream->CurrentFrame().copy());
+    }
+    stream->Stop();
+    if (frames.isEmpty())
+        QTest::qFail(qPrintable(clip + QStringLiteral(" shows no frame")), __FILE__, __LINE__);
+    return frames;
 }
 
 // A zone plate with text, against ffmpeg's lanczos scale of the same frame. Nearest neighbour
@@ -226,6 +303,113 @@ void TestPicture::interlacedMotionShowsNoCombing()
     qInfo("%s", qPrintable(measured));
     QVERIFY2(combing <= 1.0, qPrintable(measured));
     QVERIFY2(ssim >= 0.9, qPrintable(measured));
+}
+
+// Interlaced television moves as it was filmed: a picture for every field, 50 or 59.94 a
+// second, each showing its own instant, where one picture per frame showed every other
+// instant (numbers 0, 2, 4, ...). Progressive clips keep their own rate: one picture per
+// frame, none twice. The numbers must come in order, the last one last; a loaded machine may
+// drop a late one now and then, never more than one in ten. (At the end GStreamer's
+// deinterlacer makes the last field but one, which has no field after it, by a vertical
+// filter over both fields: a blend that may read as the last number.)
+void TestPicture::everyFieldIsAPicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("rate"); // frames a second
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<int>("pictures"); // in the 1.6 s clip
+    QTest::newRow("576i: 50 fields a second") << QSize(720, 576) << "25" << true << 80;
+    QTest::newRow("480i: 59.94 fields a second") << QSize(720, 480) << "30000/1001" << true << 96;
+    QTest::newRow("25p keeps its rate") << QSize(720, 576) << "25" << false << 40;
+    QTest::newRow("50p keeps its rate") << QSize(720, 576) << "50" << false << 80;
+}
+
+void TestPicture::everyFieldIsAPicture()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, rate);
+    QFETCH(bool, interlaced);
+    QFETCH(int, pictures);
+    ClipOptions options;
+    options.size = size;
+    options.seconds = 1.6;
+    options.rate = rate;
+    options.interlaced = interlaced;
+    options.picture = Picture::Numbered;
+    const QString clip = MakeClip(m_dir.filePath(QStringLiteral("numbered.bin")), options);
+    QVERIFY(!clip.isEmpty());
+    const QList<QImage> frames = AllFrames(clip);
+    QVERIFY(!frames.isEmpty());
+
+    QList<int> numbers;
+    QStringList shown;
+    for (const QImage& frame : frames) {
+        numbers.append(FrameNumber(frame));
+        shown.append(QString::number(numbers.last()));
+    }
+    const int distinct = int(std::set<int>(numbers.begin(), numbers.end()).size());
+    const QString measured = QStringLiteral("%1 pictures of %2 (%3 distinct), %4 a second of clip: %5")
+                                 .arg(numbers.size()).arg(pictures).arg(distinct)
+                                 .arg(distinct / options.seconds, 0, 'f', 1).arg(shown.join(u' '));
+    qInfo("%s", qPrintable(measured));
+    QVERIFY2(std::is_sorted(numbers.begin(), numbers.end()), qPrintable(measured));
+    QVERIFY2(numbers.last() == pictures - 1, qPrintable(measured));
+    QVERIFY2(numbers.size() <= pictures, qPrintable(measured));
+    QVERIFY2(distinct >= pictures - pictures / 10, qPrintable(measured));
+}
+
+// Full motion must not cost detail: each picture shown of an interlaced zone plate panning
+// one pixel a field, against the 50p source it was woven from (the picture of the same
+// instant, found as the closest one), both stretched to the area. One picture per frame
+// scored a median SSIM of 0.957 (each at the instant of its top field; 0.61 against the
+// bottom field's, which it stood for on the screen); a picture per field must keep at least
+// that (measured 0.978), and none fall into combing or a blur (0.77 woven, 0.91 each field's
+// lines doubled).
+void TestPicture::fullMotionKeepsTheDetail()
+{
+    ClipOptions options;
+    options.size = QSize(720, 576);
+    options.seconds = 1.2;
+    options.picture = Picture::Chart;
+    options.rate = QStringLiteral("50");
+    const QString source = MakeClip(m_dir.filePath(QStringLiteral("source.bin")), options);
+    options.rate = QStringLiteral("25");
+    options.interlaced = true;
+    const QString interlaced = MakeClip(m_dir.filePath(QStringLiteral("interlaced.bin")), options);
+    QVERIFY(!source.isEmpty() && !interlaced.isEmpty());
+    const QList<QImage> references = LanczosReferences(source, VideoArea, 60);
+    QCOMPARE(references.size(), 60);
+    const QList<QImage> frames = AllFrames(interlaced);
+    QVERIFY(!frames.isEmpty());
+
+    std::vector<Luma> referenceLuma;
+    std::vector<std::vector<double>> referenceCoarse;
+    for (const QImage& reference : references) {
+        referenceLuma.push_back(LumaOf(reference));
+        referenceCoarse.push_back(Coarse(referenceLuma.back()));
+    }
+    std::vector<double> scores;
+    QStringList shown;
+    for (const QImage& frame : frames) {
+        const Luma luma = LumaOf(frame);
+        const std::vector<double> coarse = Coarse(luma);
+        std::vector<size_t> order(references.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::partial_sort(order.begin(), order.begin() + 2, order.end(), [&](size_t a, size_t b) {
+            return SquareDifference(coarse, referenceCoarse[a]) < SquareDifference(coarse, referenceCoarse[b]);
+        });
+        scores.push_back(std::max(Ssim(luma, referenceLuma[order[0]]), Ssim(luma, referenceLuma[order[1]])));
+        shown.append(QString::number(scores.back(), 'f', 3));
+    }
+    std::vector<double> sorted = scores;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const QString measured = QStringLiteral("%1 pictures, SSIM median %2, worst %3: %4")
+                                 .arg(scores.size()).arg(median, 0, 'f', 4).arg(sorted.front(), 0, 'f', 4)
+                                 .arg(shown.join(u' '));
+    qInfo("%s", qPrintable(measured));
+    QVERIFY2(median >= 0.957, qPrintable(measured));
+    QVERIFY2(sorted.front() >= 0.93, qPrintable(measured));
 }
 
 // Colour bars against ffmpeg's decode of the same clip with the matrix and range the stream

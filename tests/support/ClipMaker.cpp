@@ -32,6 +32,7 @@ QString PictureName(Picture picture)
     case Picture::Quadrants: return QStringLiteral("quadrants");
     case Picture::Moving: return QStringLiteral("moving");
     case Picture::Chart: return QStringLiteral("chart");
+    case Picture::Numbered: return QStringLiteral("numbered");
     }
     return { };
 }

@@ -11,8 +11,10 @@ enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };
 // Solid: the colour over the whole frame. Quadrants: four quarters, clockwise from the top
 // left QuadrantColours (the colour option is not used), to see where the picture lands.
 // Moving: a test pattern that changes from frame to frame. Chart: fine detail (a zone plate
-// with text) panning slowly, to see how faithfully the picture is scaled.
-enum class Picture { Solid, Quadrants, Moving, Chart };
+// with text) panning slowly, to see how faithfully the picture is scaled. Numbered: each
+// picture's number (of an interlaced clip: each field's) as eight upright stripes, bit 0
+// leftmost, white for a set bit (counts on modulo 256).
+enum class Picture { Solid, Quadrants, Moving, Chart, Numbered };
 inline constexpr unsigned QuadrantColours[4] = { 0xc02020, 0x20c020, 0xc0c0c0, 0x2020c0 };
 
 struct ClipOptions {

@@ -103,30 +103,53 @@ double LineDifferenceEnergy(const Luma& luma)
     return sum / (double(luma.height - 1) * luma.width);
 }
 
-QImage LanczosReference(const QString& clip, QSize size, int index)
+namespace {
+
+// ffmpeg's decode of clip through filter, as frames of size in RGB24; empty after a recorded
+// failure.
+QList<QImage> ScaledFrames(const QString& clip, QSize size, const QString& filter, int count)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
                    QStringLiteral("-nostdin"), QStringLiteral("-i"), QStringLiteral("file:") + clip,
-                   QStringLiteral("-vf"),
-                   QStringLiteral("select=eq(n\\,%1),scale=%2:%3:flags=lanczos")
-                       .arg(index).arg(size.width()).arg(size.height()),
-                   QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"),
-                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"),
-                   QStringLiteral("-") });
+                   QStringLiteral("-vf"), filter, QStringLiteral("-frames:v"), QString::number(count),
+                   QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("rgb24"), QStringLiteral("-") });
     const bool finished = ffmpeg.waitForFinished(60000);
     const QByteArray bytes = ffmpeg.readAllStandardOutput();
-    const qsizetype expected = qsizetype(size.width()) * size.height() * 3;
-    if (!finished || ffmpeg.exitCode() != 0 || bytes.size() != expected) {
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
+    if (!finished || ffmpeg.exitCode() != 0 || bytes.isEmpty() || bytes.size() % frameBytes != 0) {
         QTest::qFail(qPrintable(QStringLiteral("ffmpeg gave no reference frame of %1: %2")
                                     .arg(clip, QString::fromLocal8Bit(ffmpeg.readAllStandardError()))),
                      __FILE__, __LINE__);
         return { };
     }
-    return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(),
-                  size.width() * 3, QImage::Format_RGB888)
-        .convertToFormat(QImage::Format_RGB32);
+    QList<QImage> frames;
+    for (qsizetype at = 0; at < bytes.size(); at += frameBytes)
+        frames.append(QImage(reinterpret_cast<const uchar*>(bytes.constData() + at), size.width(), size.height(),
+                             size.width() * 3, QImage::Format_RGB888)
+                          .convertToFormat(QImage::Format_RGB32));
+    return frames;
+}
+
+QString LanczosScale(QSize size)
+{
+    return QStringLiteral("scale=%1:%2:flags=lanczos").arg(size.width()).arg(size.height());
+}
+
+} // namespace
+
+QImage LanczosReference(const QString& clip, QSize size, int index)
+{
+    const QList<QImage> frames
+        = ScaledFrames(clip, size, QStringLiteral("select=eq(n\\,%1),").arg(index) + LanczosScale(size), 1);
+    return frames.isEmpty() ? QImage() : frames.first();
+}
+
+QList<QImage> LanczosReferences(const QString& clip, QSize size, int count)
+{
+    return ScaledFrames(clip, size, LanczosScale(size), count);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -29,5 +30,9 @@ double LineDifferenceEnergy(const Luma& luma);
 // Frame index of clip (0 the first) scaled to size by ffmpeg's lanczos filter, as RGB; a null
 // image after recording a test failure.
 QImage LanczosReference(const QString& clip, QSize size, int index = 0);
+
+// The first count frames of clip (fewer when it has fewer), each scaled as LanczosReference
+// scales one; an empty list after recording a test failure.
+QList<QImage> LanczosReferences(const QString& clip, QSize size, int count);
 
 } // namespace testsupport

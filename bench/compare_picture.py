@@ -11,6 +11,15 @@ is the one shown; SSIM (11-tap Gaussian window, sigma 1.5) and PSNR of that fram
 the screenshots. ffmpeg's own bicubic, bilinear and nearest-neighbour scales of the same
 frames are scored the same way: they show that the measure tells the scalers apart.
 
+Motion, on the interlaced clip (50 fields a second, each a different instant of a 50 fps pan
+of the chart): each player at its best setting for interlaced material (the viewer as it is,
+mpv --deinterlace=yes, gst-play-1.0 with deinterlace method=yadif as its video filter); the
+area is read every ~4 ms for MOTION_SECONDS once the clip runs, and each picture that stays
+for two reads is one shown picture: distinct pictures a second, the longest time between two
+of them, and the SSIM of each against the 50 fps progressive source (the chart made at 50
+pictures a second, lanczos-scaled; the picture of the same instant is the best-matching one),
+median.
+
 Timing, on a 25 fps clip with sound whose frames carry their number as eight black or white
 bands and flash white once a second while a beep sounds: the longest time the screen shows
 one frame after the first (read by polling the frame buffer), and when each beep reaches the
@@ -39,6 +48,8 @@ VIEWER_AREA = (32, 40)
 SHOTS = 5
 FIDELITY_SECONDS = 5
 TIMING_SECONDS = 9
+MOTION_SECONDS = 1.2
+MOTION_POLL = 0.004
 TIMING_FPS = 25
 BEEP_SECONDS = 0.04
 SOUND_RATE = 48000
@@ -67,6 +78,14 @@ def make_chart_clip(path, size, interlaced):
     if interlaced:
         args += ["-i", "tff"]
     subprocess.run(args + ["--", path], check=True)
+
+
+def make_source_clip(path, size):
+    """make-clip's chart made progressive at 50 pictures a second: the source the interlaced
+    chart clip is woven from, picture for picture."""
+    width, height = size
+    subprocess.run([MAKE_CLIP, "-s", f"{width}x{height}", "-t", str(FIDELITY_SECONDS), "-p", "chart",
+                    "-r", "50", "--", path], check=True)
 
 
 def make_timing_clip(path):
@@ -200,24 +219,28 @@ def window_area(player, process, seconds=15):
     return None
 
 
-def player_command(player, clip, viewer):
+def player_command(player, clip, viewer, best_interlaced=False):
+    """The player as it plays by default, or at its best setting for interlaced material."""
     if player == "reelmond":
         return [viewer, clip]
     if player == "mpv":
         return ["mpv", "--no-config", "--really-quiet", "--vo=x11", "--ao=pulse",
-                f"--geometry={AREA_W}x{AREA_H}", "--keepaspect=no", "--", clip]
+                f"--geometry={AREA_W}x{AREA_H}", "--keepaspect=no",
+                *(["--deinterlace=yes"] if best_interlaced else []), "--", clip]
     # playbin's default flags plus native-video: its own converter would keep the aspect ratio
     # (black bars) ahead of the sink; GStreamer's deinterlace with its defaults stands in for
-    # the one it inserts.
+    # the one it inserts, with its motion-adaptive method for the best setting.
+    deinterlace = "deinterlace method=yadif fields=all" if best_interlaced else "deinterlace"
     return ["gst-play-1.0", "--no-interactive", "-q", "--flags=0x657",
-            f"--videosink=deinterlace ! videoscale add-borders=false ! videoconvert ! "
+            f"--videosink={deinterlace} ! videoscale add-borders=false ! videoconvert ! "
             f"video/x-raw,width={AREA_W},height={AREA_H},pixel-aspect-ratio=1/1 ! ximagesink",
             "--audiosink=pulsesink", clip]
 
 
-def start_player(player, clip, viewer):
-    return subprocess.Popen(player_command(player, clip, viewer), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def start_player(player, clip, viewer, best_interlaced=False):
+    return subprocess.Popen(player_command(player, clip, viewer, best_interlaced),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
 
 
 def stop(process):
@@ -267,6 +290,50 @@ def screenshots(player, clip, viewer, screen):
         return shots
     finally:
         stop(process)
+
+
+# --- motion ------------------------------------------------------------------------------------
+
+def motion_run(player, clip, viewer, screen, source):
+    """The pictures the player shows of the interlaced clip at its best setting, read from the
+    screen every MOTION_POLL for MOTION_SECONDS: pictures a second, the longest time between
+    two, and their SSIM against the 50 fps source (median); None without a picture."""
+    process = start_player(player, clip, viewer, best_interlaced=True)
+    try:
+        where = window_area(player, process)
+        if where is None or not wait_picture(screen, where):
+            return None
+        time.sleep(1.0)  # well into the clip
+        left, top = where
+        rows = slice(top, top + AREA_H)
+        columns = slice(left * 4, (left + AREA_W) * 4)
+        shown, times = [], []
+        candidate, candidate_at = None, None
+        end = time.monotonic() + MOTION_SECONDS
+        while time.monotonic() < end:
+            now = time.monotonic()
+            area = screen.pixels[rows, columns].copy()
+            if candidate is not None and np.array_equal(area, candidate):
+                # The same picture on two reads: shown whole (not caught while it was drawn).
+                if not shown or not np.array_equal(candidate, shown[-1]):
+                    shown.append(candidate)
+                    times.append(candidate_at)
+            else:
+                candidate, candidate_at = area, now
+            time.sleep(MOTION_POLL)
+    finally:
+        stop(process)
+    if len(shown) < 2:
+        return None
+    scores = []
+    for picture in shown:
+        bgrx = picture.reshape(AREA_H, AREA_W, 4)
+        scores.append(source.best_match(luma(bgrx[..., 2::-1]))[0])
+    return {
+        "rate": (len(shown) - 1) / (times[-1] - times[0]),
+        "longest_gap_ms": 1000 * float(max(np.diff(times))),
+        "ssim": statistics.median(scores),
+    }
 
 
 # --- timing ------------------------------------------------------------------------------------
@@ -419,6 +486,35 @@ def main():
                       f"{statistics.median(p for _, p in scores):7.2f} |")
             else:
                 print(f"| {label:<30} | {name:<34} | {'--':>6} | {'--':>7} |")
+
+        log("clip: motion")
+        interlaced_clip = os.path.join(work, "720i.bin")
+        source_path = os.path.join(work, "720p50.bin")
+        make_source_clip(source_path, (720, 576))
+        source = Reference(decode_luma(source_path, f"scale={AREA_W}:{AREA_H}:flags=lanczos"))
+        motion = []
+        for player in players:
+            results = [r for r in (motion_run(player, interlaced_clip, viewer, screen, source)
+                                   for _ in range(runs)) if r]
+            motion.append((player, results))
+            log(f"  {player}: " + (f"{statistics.median(r['rate'] for r in results):.1f} pictures/s"
+                                   if results else "no picture"))
+        del source
+        print(f"\nMotion: the SD interlaced clip (50 fields a second of a 50 fps pan), each player at "
+              f"its best setting for interlaced material;\nthe area read every ~{MOTION_POLL * 1000:.0f} ms "
+              f"for {MOTION_SECONDS} s; SSIM (luma) of each picture against the 50 fps progressive "
+              "source, median; medians of the runs, the longest gap of all.\n")
+        print(f"| {'player':<34} | {'pictures/s':>10} | {'SSIM vs 50p':>11} | {'longest gap ms':>14} |")
+        print(f"|{'-' * 36}|{'-' * 12}|{'-' * 13}|{'-' * 16}|")
+        settings = {"reelmond": "reelmond", "mpv": "mpv --deinterlace=yes",
+                    "gst-play-1.0": "gst-play-1.0, deinterlace method=yadif"}
+        for player, results in motion:
+            if results:
+                print(f"| {settings[player]:<34} | {statistics.median(r['rate'] for r in results):10.1f} | "
+                      f"{statistics.median(r['ssim'] for r in results):11.3f} | "
+                      f"{max(r['longest_gap_ms'] for r in results):14.0f} |")
+            else:
+                print(f"| {settings[player]:<34} | {'--':>10} | {'--':>11} | {'--':>14} |")
 
         log("clip: timing")
         timing = os.path.join(work, "timing.bin")

@@ -2,6 +2,7 @@
 
 #include "platform/gst/GstPtr.h"
 
+#include <memory>
 #include <mutex>
 
 namespace platform::gst {
@@ -31,11 +32,14 @@ struct Times {
     }
 };
 
-void DeleteTimes(gpointer times) { delete static_cast<Times*>(times); }
+// Each probe holds the state: the pads go in either order when the element goes.
+using SharedTimes = std::shared_ptr<Times>;
+
+void DeleteTimes(gpointer times) { delete static_cast<SharedTimes*>(times); }
 
 GstPadProbeReturn Given(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
-    auto& times = *static_cast<Times*>(data);
+    Times& times = **static_cast<SharedTimes*>(data);
     const std::lock_guard lock(times.mutex);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
@@ -63,7 +67,7 @@ GstPadProbeReturn Given(GstPad*, GstPadProbeInfo* info, gpointer data)
 
 GstPadProbeReturn Passed(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
-    auto& times = *static_cast<Times*>(data);
+    Times& times = **static_cast<SharedTimes*>(data);
     const std::lock_guard lock(times.mutex);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer))
@@ -107,13 +111,12 @@ void KeepDeinterlaceTimes(GstElement* deinterlace)
     PadPtr src(gst_element_get_static_pad(deinterlace, "src"));
     if (!sink || !src)
         return;
-    auto* times = new Times;
-    // The source pad's probe owns the state; the element holds both pads as long as it lives.
-    gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_BUFFER, Passed, times, DeleteTimes);
+    const auto times = std::make_shared<Times>();
+    gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_BUFFER, Passed, new SharedTimes(times), DeleteTimes);
     gst_pad_add_probe(sink.get(),
                       GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
                                       | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                      Given, times, nullptr);
+                      Given, new SharedTimes(times), DeleteTimes);
 }
 
 } // namespace platform::gst

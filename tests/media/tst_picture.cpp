@@ -130,9 +130,13 @@ double SquareDifference(const std::vector<double>& a, const std::vector<double>&
     return sum;
 }
 
+enum class Scan { Progressive, Interlaced, Pulldown };
+
 QString Rgb(QRgb colour) { return QStringLiteral("%1,%2,%3").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour)); }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Scan)
 
 class TestPicture : public QObject {
     Q_OBJECT
@@ -308,7 +312,7 @@ void TestPicture::interlacedMotionShowsNoCombing()
 // Interlaced television moves as it was filmed: a picture for every field, 50 or 59.94 a
 // second, each showing its own instant, where one picture per frame showed every other
 // instant (numbers 0, 2, 4, ...). Progressive clips keep their own rate: one picture per
-// frame, none twice. The numbers must come in order, the last one last; a loaded machine may
+// frame, none twice; so does film flagged for 3:2 pulldown (soft telecine), 23.976 a second. The numbers must come in order, the last one last; a loaded machine may
 // drop a late one now and then, never more than one in ten. (At the end GStreamer's
 // deinterlacer makes the last field but one, which has no field after it, by a vertical
 // filter over both fields: a blend that may read as the last number.)
@@ -316,25 +320,32 @@ void TestPicture::everyFieldIsAPicture_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("rate"); // frames a second
-    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<Scan>("scan");
     QTest::addColumn<int>("pictures"); // in the 1.6 s clip
-    QTest::newRow("576i: 50 fields a second") << QSize(720, 576) << "25" << true << 80;
-    QTest::newRow("480i: 59.94 fields a second") << QSize(720, 480) << "30000/1001" << true << 96;
-    QTest::newRow("25p keeps its rate") << QSize(720, 576) << "25" << false << 40;
-    QTest::newRow("50p keeps its rate") << QSize(720, 576) << "50" << false << 80;
+    QTest::newRow("576i: 50 fields a second") << QSize(720, 576) << "25" << Scan::Interlaced << 80;
+    QTest::newRow("480i: 59.94 fields a second") << QSize(720, 480) << "30000/1001" << Scan::Interlaced << 96;
+    QTest::newRow("25p keeps its rate") << QSize(720, 576) << "25" << Scan::Progressive << 40;
+    QTest::newRow("50p keeps its rate") << QSize(720, 576) << "50" << Scan::Progressive << 80;
+    QTest::newRow("soft telecine keeps the film's rate") << QSize(720, 480) << "30000/1001" << Scan::Pulldown << 39;
 }
 
 void TestPicture::everyFieldIsAPicture()
 {
     QFETCH(QSize, size);
     QFETCH(QString, rate);
-    QFETCH(bool, interlaced);
+    QFETCH(Scan, scan);
     QFETCH(int, pictures);
     ClipOptions options;
     options.size = size;
     options.seconds = 1.6;
     options.rate = rate;
-    options.interlaced = interlaced;
+    options.interlaced = scan == Scan::Interlaced;
+    options.pulldown = scan == Scan::Pulldown;
+    // GStreamer's program stream demuxer garbles pictures of ffmpeg's soft-telecined program
+    // streams (ffmpeg's own decode of the same file does not): the elementary stream shows
+    // what the deinterlacer makes of the flags.
+    if (options.pulldown)
+        options.container = Container::Elementary;
     options.picture = Picture::Numbered;
     const QString clip = MakeClip(m_dir.filePath(QStringLiteral("numbered.bin")), options);
     QVERIFY(!clip.isEmpty());

@@ -64,6 +64,8 @@ QString MakeClip(const QString& path, const ClipOptions& options)
     };
     if (options.interlaced)
         arguments << QStringLiteral("--interlace") << QStringLiteral("tff");
+    if (options.pulldown)
+        arguments << QStringLiteral("--pulldown");
     arguments << QStringLiteral("--") << path;
     QProcess maker;
     maker.start(MakeClipTool(), arguments);

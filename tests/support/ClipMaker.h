@@ -27,6 +27,9 @@ struct ClipOptions {
     Picture picture = Picture::Solid;
     // Interlaced, top field first, each field a different instant of the picture.
     bool interlaced = false;
+    // Soft telecine (rate 30000/1001, Program or Elementary): film-rate pictures coded
+    // progressive, flagged to be shown as 3:2 fields.
+    bool pulldown = false;
 };
 
 // Why clips cannot be made here (no make-clip, no ffmpeg), or empty when they can. Tests

@@ -119,11 +119,13 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     gst_bin_add_many(GST_BIN(m_bin.get()), convert.get(), m_sink.get(), nullptr);
     GstElement* first = convert.get();
     if (deinterlace) {
-        // The method was chosen against the 50p source an interlaced clip was made from (an SD
-        // zone plate panning, each picture's luma SSIM against the source picture of its field's
-        // instant, both stretched to the area with Lanczos): yadif keeps the most detail of the
-        // methods that follow motion, also against one frame per frame, at less CPU than
-        // greedyh (tomsmocomp takes no planar pictures and stands in greedyh's place).
+        // The method was chosen against the 50p source an interlaced clip was woven from (an SD
+        // zone plate panning, and a moving test pattern; each picture's luma SSIM against the
+        // source picture of its field's instant, both stretched to the area with Lanczos): on
+        // the fine detail yadif kept the most of every method, the motion-adaptive ones
+        // (greedyh, greedyl) and one picture per frame included, at less CPU than greedyh
+        // (tomsmocomp takes no planar pictures and falls back to greedyh); on the coarse
+        // pattern all came within a few thousandths of each other.
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "method", "yadif");
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "all");
         KeepDeinterlaceTimes(deinterlace.get());

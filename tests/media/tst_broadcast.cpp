@@ -60,16 +60,24 @@ QList<int> Required(const Recording& recording, int from, int to)
 
 
 // What is wrong with the numbers shown; empty when nothing is. They rise from each to the next
+// (an interlaced frame is a picture per field: its number may show twice in a row, never more)
 // and end with the last picture, and at most one in ten of those required (at least two) is
 // missing. Where data is damaged or lost (the recording's mayMiss), the decoder may show
 // pictures it could not decode whole, whose numbers are garbage: the numbers rise up to the
 // damage and again from the first clean picture after it (its range's end) to the last.
-QString NumberingFault(const Recording& recording, const QList<int>& numbers)
+QString NumberingFault(const Recording& recording, const QList<int>& shownNumbers)
 {
     QStringList shown;
-    for (int number : numbers)
+    for (int number : shownNumbers)
         shown.append(QString::number(number));
     const QString list = shown.join(u' ');
+    QList<int> numbers;
+    for (qsizetype i = 0; i < shownNumbers.size(); ++i) {
+        if (i >= 2 && shownNumbers[i] == shownNumbers[i - 1] && shownNumbers[i] == shownNumbers[i - 2])
+            return QStringLiteral("a picture shown three times: %1").arg(list);
+        if (numbers.isEmpty() || shownNumbers[i] != numbers.last())
+            numbers.append(shownNumbers[i]);
+    }
     if (numbers.isEmpty())
         return QStringLiteral("no picture");
     if (numbers.last() != recording.frames - 1)

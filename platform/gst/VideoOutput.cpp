@@ -1,6 +1,7 @@
 #include "platform/gst/VideoOutput.h"
 
 #include "platform/FrameScaler.h"
+#include "platform/gst/DeinterlaceQos.h"
 #include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstErrorText.h"
 
@@ -129,6 +130,7 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "method", "yadif");
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "all");
         KeepDeinterlaceTimes(deinterlace.get());
+        PassQosPastDeinterlace(deinterlace.get());
         gst_bin_add(GST_BIN(m_bin.get()), deinterlace.get());
         first = deinterlace.get();
     }

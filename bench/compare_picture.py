@@ -507,7 +507,7 @@ def main():
         print(f"| {'player':<34} | {'pictures/s':>10} | {'SSIM vs 50p':>11} | {'longest gap ms':>14} |")
         print(f"|{'-' * 36}|{'-' * 12}|{'-' * 13}|{'-' * 16}|")
         settings = {"reelmond": "reelmond", "mpv": "mpv --deinterlace=yes",
-                    "gst-play-1.0": "gst-play-1.0, deinterlace method=yadif"}
+                    "gst-play-1.0": "gst-play-1.0 + deinterlace yadif"}
         for player, results in motion:
             if results:
                 print(f"| {settings[player]:<34} | {statistics.median(r['rate'] for r in results):10.1f} | "

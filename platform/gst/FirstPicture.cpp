@@ -2,15 +2,13 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
-#include "platform/FrameScaler.h"
 #include "platform/LoopWake.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/GstStateChange.h"
+#include "platform/gst/PictureStretcher.h"
 #include "platform/gst/PlaybinSetup.h"
 #include "platform/gst/SoundOutput.h"
 #include "platform/gst/VideoOutput.h"
-
-#include <gst/video/video.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -40,6 +38,9 @@ struct Shared {
     std::function<void()> done;
     // Set by the job when it is released: a preroll still coming is not stretched.
     std::atomic<bool> cancelled { false };
+    // Set on the streaming thread once the first picture is handed to the stretcher: the end
+    // of the preroll (or an error) that follows does not fail the job.
+    std::atomic<bool> pictureComing { false };
 };
 using SharedPtr = std::shared_ptr<Shared>;
 
@@ -66,47 +67,53 @@ void Finish(const SharedPtr& shared, State state, QImage picture = { })
     }, Qt::QueuedConnection);
 }
 
-// The preroll picture stretched as playback stretches it; null when there is none.
-QImage Stretch(const VideoOutput& output, QSize size)
-{
-    const SamplePtr sample = output.TakePreroll();
-    GstCaps* caps = sample ? gst_sample_get_caps(sample.get()) : nullptr;
-    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
-    GstVideoInfo info;
-    GstVideoFrame frame { };
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)
-        || !gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
-        return { };
-    QImage picture = FrameScaler(size).Scale(frame); // the only image of its pixels
-    gst_video_frame_unmap(&frame);
-    return picture;
-}
-
 // What the bus's sync handler needs, owned by the bus (which the pipeline owns).
 struct BusData {
     SharedPtr shared;
     GstElement* pipeline;
     std::shared_ptr<VideoOutput> output;
+    // The maker's; gone once the maker is (pipelines may still be going down then).
+    std::weak_ptr<PictureStretcher> stretcher;
 };
+
+// Hands the prerolled picture to the stretcher; false when there is none or no stretcher.
+bool StretchPreroll(const BusData& bus)
+{
+    SamplePtr sample = bus.output->TakePreroll();
+    const std::shared_ptr<PictureStretcher> stretcher = bus.stretcher.lock();
+    if (!sample || !stretcher)
+        return false;
+    bus.shared->pictureComing = true;
+    stretcher->Post(
+        std::move(sample), bus.shared->size, [weak = std::weak_ptr<Shared>(bus.shared)] {
+            const SharedPtr shared = weak.lock();
+            return shared && !shared->cancelled;
+        },
+        [weak = std::weak_ptr<Shared>(bus.shared)](QImage picture) {
+            if (const SharedPtr shared = weak.lock()) {
+                const State state = picture.isNull() ? State::Failed : State::Ready;
+                Finish(shared, state, std::move(picture));
+            }
+        });
+    return true;
+}
 
 void DeleteBusData(gpointer data) { delete static_cast<BusData*>(data); }
 
 // In the thread that posts: the video output's first picture (posted from its streaming thread
-// as it prerolls) is stretched there; an error, or a preroll that ended without a picture (no
-// video stream, no decoder for it), fails the job. Nobody reads this bus: every message ends
-// here.
+// as it prerolls) goes to the stretcher; an error, or a preroll that ended without a picture
+// (no video stream, no decoder for it), fails the job. Nobody reads this bus: every message
+// ends here.
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 {
     const auto& bus = *static_cast<const BusData*>(data);
     if (VideoOutput::IsFirstPicture(message)) {
-        if (!bus.shared->cancelled) {
-            QImage picture = Stretch(*bus.output, bus.shared->size);
-            const State state = picture.isNull() ? State::Failed : State::Ready;
-            Finish(bus.shared, state, std::move(picture));
-        }
-    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR
-               || (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE
-                   && GST_MESSAGE_SRC(message) == GST_OBJECT(bus.pipeline))) {
+        if (!bus.shared->cancelled && !bus.shared->pictureComing && !StretchPreroll(bus))
+            Finish(bus.shared, State::Failed);
+    } else if ((GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR
+                || (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE
+                    && GST_MESSAGE_SRC(message) == GST_OBJECT(bus.pipeline)))
+               && !bus.shared->pictureComing) {
         Finish(bus.shared, State::Failed);
     }
     gst_message_unref(message);
@@ -115,8 +122,9 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
 
 class GstFirstPictureJob final : public FirstPictureJob {
 public:
-    GstFirstPictureJob(const std::string& path, QSize size, std::function<void()> done)
-        : m_shared(std::make_shared<Shared>())
+    GstFirstPictureJob(const std::string& path, QSize size, std::function<void()> done,
+                       std::weak_ptr<PictureStretcher> stretcher)
+        : m_shared(std::make_shared<Shared>()), m_stretcher(std::move(stretcher))
     {
         m_shared->size = size;
         m_shared->done = std::move(done);
@@ -176,13 +184,14 @@ private:
         g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", output->Bin(), nullptr);
         BusPtr bus(gst_element_get_bus(pipeline.get()));
         gst_bus_set_sync_handler(bus.get(), OnBusMessage,
-                                 new BusData { m_shared, pipeline.get(), std::move(output) }, DeleteBusData);
+                                 new BusData { m_shared, pipeline.get(), std::move(output), m_stretcher }, DeleteBusData);
         m_pipeline = std::move(pipeline);
         m_change = StateChange::Start(m_pipeline.get(), GST_STATE_PAUSED, nullptr);
         return true;
     }
 
     SharedPtr m_shared;
+    std::weak_ptr<PictureStretcher> m_stretcher;
     ElementPtr m_pipeline;
     std::shared_ptr<StateChange> m_change;
 };
@@ -192,8 +201,12 @@ public:
     std::unique_ptr<FirstPictureJob> Start(const std::string& path, QSize size,
                                            std::function<void()> done) override
     {
-        return std::make_unique<GstFirstPictureJob>(path, size, std::move(done));
+        return std::make_unique<GstFirstPictureJob>(path, size, std::move(done), m_stretcher);
     }
+
+private:
+    // Every picture is stretched on its one long-lived thread.
+    std::shared_ptr<PictureStretcher> m_stretcher = std::make_shared<PictureStretcher>();
 };
 
 } // namespace

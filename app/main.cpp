@@ -7,6 +7,7 @@
 #include "platform/SessionPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
+#include "platform/gst/FirstPicture.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv)
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
-        ui::TfrmMain frmMain(invocation.arguments, *factory);
+        auto pictures = platform::gst::CreateFirstPictureMaker();
+        ui::TfrmMain frmMain(invocation.arguments, *factory, pictures.get());
         ui::VanishedBoxes vanishedBoxes;
         ui::OutsideCloseRequests outsideCloses(frmMain, terminationSignals);
         ui::Guard([&] { frmMain.FormCreate(); });

@@ -6,20 +6,26 @@
 // - resident memory on the SD clip: VmRSS while the clip plays (the largest reading from 5 to
 //   8 s after the start, when every player is well into the clip; a slow start under load
 //   would make an earlier window miss the playback) and the peak over the whole run;
-// - the time from a "+" typed during a clip to the next clip's first frame on the screen, as a
-//   user meets it (the key through the X server, the frame read from the Xvfb frame buffer),
-//   split into its stretches, and the memory each suspended nested playback holds, from the
-//   real window driven in this process.
+// - the time from "+" and "-" typed during a clip to the clip it asks for on the screen, as a
+//   user meets it (the key through the X server, the frame read from the Xvfb frame buffer), at
+//   a normal pace and in a quick series: the viewer with its neighbours' first pictures
+//   prepared, the viewer without them (as it was before), and mpv's playlist-next and
+//   playlist-prev on the same folder; the viewer's time split into its stretches, the memory
+//   each suspended nested playback holds, the longest gap between frames while neighbours are
+//   prepared, and the CPU one neighbour's first picture costs, from the real window driven in
+//   this process.
 // The runs are interleaved and the table shows their medians and the ratios to the peers. A
 // benchmark, not a test: nothing fails on a number.
 //
 // Run:  bench/compare-players   (installs missing peers, builds, starts the test bed)
-//  or:  tests/testbed/testbed-run build/bench/bench_playback [runs]   (default 3 runs)
+//  or:  tests/testbed/testbed-run build/bench/bench_playback [runs] [steps]   (default 3 runs;
+//       "steps": the step figures alone)
 // It needs the test bed's desktop and sound server (Xvfb, a null sink).
 
 #include "platform/MediaRuntime.h"
 #include "platform/MediaStream.h"
 #include "platform/GstMediaStream.h"
+#include "platform/gst/FirstPicture.h"
 #include "playback/PlaybackFlags.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
@@ -35,6 +41,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,8 +54,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
+#include <span>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -73,12 +82,16 @@ namespace {
 
 constexpr double ClipSeconds = 10.0;
 constexpr int DefaultRuns = 3;
-// Presses of "+" per run: each starts one more nested playback.
-constexpr int Presses = 5;
-// How long each level plays before its memory is read and the next "+" comes.
-constexpr int LevelMs = 1500;
-// Rounds of Presses per run: ten presses for the median.
-constexpr int SwitchSessions = 2;
+// The stepping folder: "+" from the first clip to the last, then "-" back, ten of each per
+// session.
+constexpr int StepClips = 11;
+constexpr double StepClipSeconds = 4.0;
+// The normal pace: a key a second after the clip before showed (its memory read at each of
+// the first nested levels). A quick series: a key 200 ms after it showed.
+constexpr int NormalPauseMs = 1000;
+constexpr int QuickPauseMs = 200;
+// First pictures made in a row to find the CPU each costs.
+constexpr int PreparingSamples = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -209,10 +222,10 @@ ProcessCost RunProcess(const std::vector<std::string>& arguments, Ending ending)
 }
 
 // A clip of the moving test pattern, or of one solid colour when colour is valid.
-QString MakeBenchClip(const QString& path, QSize size, QColor colour = { })
+QString MakeBenchClip(const QString& path, QSize size, QColor colour = { }, double seconds = ClipSeconds)
 {
     QStringList arguments { QStringLiteral("--size"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
-                            QStringLiteral("--length"), QString::number(ClipSeconds),
+                            QStringLiteral("--length"), QString::number(seconds),
                             QStringLiteral("--tone"), QStringLiteral("440") };
     if (colour.isValid())
         arguments << QStringLiteral("--picture") << QStringLiteral("solid") << QStringLiteral("--colour")
@@ -278,17 +291,90 @@ private:
     uint32_t m_width = 0, m_height = 0, m_stride = 0;
 };
 
-// "+" during a clip, as a user meets it: the key goes through the X server (XTest, from a thread
-// of its own at a moment unrelated to the frame loop, as a hand presses), and the next clip's
-// first frame is read from the screen (the Xvfb frame buffer file, polled). Each clip of the
-// folder is one solid colour, so the screen tells them apart. Along the way the window notes
-// when the key reaches it and when it paints the new clip's first frame, which splits the time
-// into X delivery and waiting for the frame loop, the start of the next clip, and the paint
-// reaching the screen. Presses presses, each nesting a playback in the real window; the
-// process's resident memory while each level plays.
+// Steps as a user meets them: each key goes through the X server (XTest, from a thread of its
+// own at a moment unrelated to the frames, as a hand presses), and the clip it asks for is
+// read from the screen (the Xvfb frame buffer file, polled). Each clip of the folder is one
+// solid colour, so the screen tells them apart. The same presser drives the viewer and mpv.
+struct StepPress {
+    int key = 0; // +1 "+", -1 "-"
+    Clock::time_point sent, shown;
+    bool wrong = false; // another clip's colour showed before the one asked for
+};
+
+bool Similar(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
+        && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+void TypeKey(Display* display, KeySym symbol)
+{
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+// Waits for clip 0 on the screen at centre, then presses keys one by one, each pauseMs (and a
+// jitter of up to a frame) after the clip before showed, until the clip it asks for shows (5 s
+// at most). beforePress(i) runs just before press i is typed. Returns the presses made;
+// failure says why it stopped early.
+std::vector<StepPress> PressAndWatch(Display* display, const FrameBuffer& screen, QPoint centre,
+                                     const std::vector<QRgb>& colours, const std::vector<int>& keys,
+                                     int pauseMs, const std::atomic<bool>& stop, std::string& failure,
+                                     const std::function<void(size_t)>& beforePress = { })
+{
+    std::vector<StepPress> presses;
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<int> jitterUs(0, 40000); // one frame at 25 fps
+    int position = 0;
+    // Until clip index shows: true in wrong when a clip other than it and previous showed.
+    const auto waitFor = [&](int index, int previous, Clock::time_point from, bool& wrong) {
+        while (!stop && Clock::now() - from < std::chrono::seconds(5)) {
+            const QRgb pixel = screen.Pixel(centre);
+            if (Similar(pixel, colours[size_t(index)]))
+                return Clock::now();
+            for (size_t other = 0; other < colours.size(); ++other)
+                if (int(other) != index && int(other) != previous && Similar(pixel, colours[other]))
+                    wrong = true;
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        return Clock::time_point { };
+    };
+    bool ignored = false;
+    if (waitFor(0, -1, Clock::now(), ignored) == Clock::time_point { }) {
+        failure = "the first clip never showed";
+        return presses;
+    }
+    for (size_t i = 0; i < keys.size() && !stop; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs) + std::chrono::microseconds(jitterUs(random)));
+        const int next = std::clamp(position + keys[i], 0, int(colours.size()) - 1);
+        if (beforePress)
+            beforePress(i);
+        StepPress press;
+        press.key = keys[i];
+        press.sent = Clock::now();
+        TypeKey(display, keys[i] > 0 ? XK_KP_Add : XK_KP_Subtract);
+        press.shown = waitFor(next, position, press.sent, press.wrong);
+        presses.push_back(press);
+        if (press.shown == Clock::time_point { }) {
+            failure = "press " + std::to_string(i + 1) + " never brought its clip";
+            break;
+        }
+        position = next;
+    }
+    return presses;
+}
+
+// The viewer's window driven in this process: along the way it notes when each key reaches it
+// and when it paints the new clip's first frame, which splits the time into X delivery and
+// waiting for the frame loop, the start of the next clip, and the paint reaching the screen;
+// the process's resident memory at each of the first nested levels; and the times of the
+// frames painted, for the longest gap between them while the neighbours are prepared.
 class SwitchProbe : public QObject {
 public:
-    SwitchProbe(ui::TfrmMain& form, std::vector<QRgb> colours) : m_form(form), m_colours(std::move(colours))
+    SwitchProbe(ui::TfrmMain& form, std::vector<QRgb> colours, std::vector<int> keys, int pauseMs)
+        : m_form(form), m_colours(std::move(colours)), m_keys(std::move(keys)), m_pauseMs(pauseMs)
     {
         m_form.installEventFilter(this);
         m_form.TV->installEventFilter(this);
@@ -304,10 +390,12 @@ public:
     }
 
     struct Press {
-        Clock::time_point sent, received, painted, shown;
+        StepPress step;
+        Clock::time_point received, painted;
     };
     std::vector<Press> presses;
     std::vector<double> levelRssMb; // at each depth, 1 first
+    std::vector<double> frameGapsMs; // between frames painted, from each clip's third on
     QString note;
     QEventLoop loop;
 
@@ -317,6 +405,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const int press = m_pressed.load();
+        if (watched == m_form.TV && event->type() == QEvent::Paint) {
+            const QImage& frame = m_form.TV->Frame();
+            if (!frame.isNull() && frame.cacheKey() != m_lastFrame) {
+                m_lastFrame = frame.cacheKey();
+                const auto now = Clock::now();
+                if (press != m_framesOf) {
+                    m_framesOf = press;
+                    m_frames = 0;
+                }
+                if (++m_frames > 3)
+                    frameGapsMs.push_back(Ms(now - m_lastFrameAt));
+                m_lastFrameAt = now;
+            }
+        }
         if (press <= 0 || press > int(m_received.size()))
             return false;
         if (watched == &m_form && event->type() == QEvent::KeyPress
@@ -334,79 +436,57 @@ protected:
     }
 
 private:
-    // The presser thread: waits for each clip's first frame on the screen, lets it play, presses.
+    static double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
     void PressKeys()
     {
         Display* display = XOpenDisplay(nullptr);
         FrameBuffer screen;
         std::string failure;
+        std::vector<StepPress> steps;
         if (!display)
             failure = "no X connection for XTest";
         else if (!screen.Open())
             failure = "no frame buffer file ($REELMOND_FRAMEBUFFER)";
-        std::mt19937 random(std::random_device {}());
-        std::uniform_int_distribution<int> jitterUs(0, 40000); // one frame at 25 fps
-        for (size_t level = 0; failure.empty() && level < m_colours.size(); ++level) {
-            const auto sent = level > 0 ? presses[level - 1].sent : Clock::now();
-            Clock::time_point shown;
-            while (!m_stop && Clock::now() - sent < std::chrono::seconds(5)) {
-                if (Similar(screen.Pixel(m_centre), m_colours[level])) {
-                    shown = Clock::now();
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(250));
-            }
-            if (shown == Clock::time_point { }) {
-                failure = level == 0 ? "the first clip never showed" : "no new clip after \"+\" " + std::to_string(level);
-                break;
-            }
-            if (level > 0)
-                presses[level - 1].shown = shown;
-            std::this_thread::sleep_for(std::chrono::milliseconds(LevelMs) + std::chrono::microseconds(jitterUs(random)));
-            levelRssMb.push_back(ResidentMb("self"));
-            if (level + 1 == m_colours.size())
-                break;
-            presses.push_back({ Clock::now(), { }, { }, { } });
-            m_pressed = int(level + 1);
-            TypeKey(display, XK_KP_Add);
-        }
+        else
+            steps = PressAndWatch(display, screen, m_centre, m_colours, m_keys, m_pauseMs, m_stop, failure,
+                                  [this](size_t i) {
+                                      if (i < MemoryLevels)
+                                          levelRssMb.push_back(ResidentMb("self"));
+                                      m_pressed = int(i + 1);
+                                  });
         // Esc ends the innermost playback; the levels unwind; the loop ends on the UI thread.
         if (display) {
             TypeKey(display, XK_Escape);
             XCloseDisplay(display);
         }
-        QMetaObject::invokeMethod(this, [this, failure] {
-            for (size_t i = 0; i < presses.size(); ++i) {
-                presses[i].received = m_received[i];
-                presses[i].painted = m_painted[i];
-            }
+        QMetaObject::invokeMethod(this, [this, failure, steps] {
+            for (size_t i = 0; i < steps.size() && i < m_received.size(); ++i)
+                presses.push_back({ steps[i], m_received[i], m_painted[i] });
             note = QString::fromStdString(failure);
             QTimer::singleShot(500, &loop, &QEventLoop::quit);
         }, Qt::QueuedConnection);
     }
-    static void TypeKey(Display* display, KeySym symbol)
-    {
-        const KeyCode code = XKeysymToKeycode(display, symbol);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
-    }
-    static bool Similar(QRgb a, QRgb b)
-    {
-        return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
-            && std::abs(qBlue(a) - qBlue(b)) < 40;
-    }
+
+    // Nested levels whose memory is read: the first few, below the nesting bound.
+    static constexpr size_t MemoryLevels = 6;
 
     ui::TfrmMain& m_form;
     const std::vector<QRgb> m_colours;
+    const std::vector<int> m_keys;
+    const int m_pauseMs;
     QPoint m_centre;
     std::thread m_presser;
     std::atomic<bool> m_stop { false };
     std::atomic<int> m_pressed { 0 };
     // Written by the UI thread, read after the presser is done.
-    std::array<Clock::time_point, 16> m_received { };
-    std::array<Clock::time_point, 16> m_painted { };
+    std::array<Clock::time_point, 64> m_received { };
+    std::array<Clock::time_point, 64> m_painted { };
     qint64 m_oldFrame = 0;
+    qint64 m_lastFrame = 0;
+    Clock::time_point m_lastFrameAt;
+    int m_framesOf = -1;
+    int m_frames = 0;
 };
 
 double Ms(Clock::duration duration)
@@ -414,8 +494,10 @@ double Ms(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-// One "+" press split into its stretches, in ms; empty where a moment was not seen.
+// One step split into its stretches, in ms; empty where a moment was not seen.
 struct SwitchTimes {
+    int key = 0;
+    bool wrong = false;
     std::optional<double> total;     // key sent -> first frame of the next clip on the screen
     std::optional<double> delivery;  // key sent -> the window's key event
     std::optional<double> start;     // the window's key event -> the first frame painted
@@ -425,14 +507,20 @@ struct SwitchTimes {
 struct SwitchRun {
     std::vector<SwitchTimes> presses;
     std::optional<double> perLevelMb;
+    std::vector<double> frameGapsMs;
     QString note;
 };
 
-SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std::string& firstClip,
-                               const std::vector<QRgb>& colours)
+const auto Known = [](Clock::time_point point) { return point != Clock::time_point { }; };
+
+// The viewer in this process, stepping through the folder of firstClip; pictures, when given,
+// makes the neighbours' first pictures ahead.
+SwitchRun StepInViewer(platform::MediaStreamFactory& factory, platform::FirstPictureMaker* pictures,
+                       const std::string& firstClip, const std::vector<QRgb>& colours,
+                       const std::vector<int>& keys, int pauseMs)
 {
     SwitchRun run;
-    ui::TfrmMain form({ }, factory);
+    ui::TfrmMain form({ }, factory, pictures);
     ui::Guard([&] { form.FormCreate(); });
     form.show();
     form.activateWindow();
@@ -441,28 +529,30 @@ SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std:
     while (settle.elapsed() < 300)
         QCoreApplication::processEvents();
     {
-        SwitchProbe probe(form, colours);
-        QTimer::singleShot(90000, &probe.loop, [&] {
+        SwitchProbe probe(form, colours, keys, pauseMs);
+        QTimer::singleShot(180000, &probe.loop, [&] {
             probe.note = QStringLiteral("timed out");
             probe.loop.quit();
         });
         ui::Guard([&] { form.PrepareFileList(firstClip); }); // arms the start timer
         probe.Start();
         probe.loop.exec();
-        const auto known = [](Clock::time_point point) { return point != Clock::time_point { }; };
         for (const SwitchProbe::Press& press : probe.presses) {
             SwitchTimes times;
-            if (known(press.shown))
-                times.total = Ms(press.shown - press.sent);
-            if (known(press.received))
-                times.delivery = Ms(press.received - press.sent);
-            if (known(press.received) && known(press.painted))
+            times.key = press.step.key;
+            times.wrong = press.step.wrong;
+            if (Known(press.step.shown))
+                times.total = Ms(press.step.shown - press.step.sent);
+            if (Known(press.received))
+                times.delivery = Ms(press.received - press.step.sent);
+            if (Known(press.received) && Known(press.painted))
                 times.start = Ms(press.painted - press.received);
-            if (known(press.painted) && known(press.shown))
-                times.toScreen = Ms(press.shown - press.painted);
+            if (Known(press.painted) && Known(press.step.shown))
+                times.toScreen = Ms(press.step.shown - press.painted);
             run.presses.push_back(times);
         }
         run.note = probe.note;
+        run.frameGapsMs = probe.frameGapsMs;
         const auto& rss = probe.levelRssMb;
         if (rss.size() >= 2)
             run.perLevelMb = (rss.back() - rss.front()) / double(rss.size() - 1);
@@ -470,6 +560,139 @@ SwitchRun PressPlusDuringClips(platform::MediaStreamFactory& factory, const std:
     form.hide();
     ui::Guard([&] { form.FormDestroy(); });
     return run;
+}
+
+// The top-level window titled title (searched below root), or 0.
+Window FindWindow(Display* display, Window root, const char* title)
+{
+    Window parent = 0, * children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = FindWindow(display, children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// mpv on the same folder as a playlist, the same keys bound to playlist-next and
+// playlist-prev, the same screen read at its window's centre.
+SwitchRun StepInMpv(const std::vector<std::string>& clips, const std::vector<QRgb>& colours,
+                    const std::vector<int>& keys, int pauseMs, const QString& inputConf)
+{
+    SwitchRun run;
+    if (QStandardPaths::findExecutable(QStringLiteral("mpv")).isEmpty()) {
+        run.note = QStringLiteral("mpv not installed");
+        return run;
+    }
+    const char* title = "reelmond-bench-mpv";
+    std::vector<std::string> arguments { "mpv", "--no-config", "--really-quiet", "--vo=x11", "--ao=pulse",
+                                         "--geometry=704x480+40+40", "--keepaspect=no", "--keep-open=yes",
+                                         "--force-window=yes", std::string("--title=") + title,
+                                         "--input-conf=" + QFile::encodeName(inputConf).toStdString(), "--" };
+    arguments.insert(arguments.end(), clips.begin(), clips.end());
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.note = QString::fromLocal8Bit(std::strerror(spawned));
+        return run;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    FrameBuffer screen;
+    std::string failure;
+    Window window = 0;
+    if (!display || !screen.Open()) {
+        failure = "no X connection or frame buffer";
+    } else {
+        for (int tries = 0; tries < 200 && !window; ++tries) {
+            window = FindWindow(display, DefaultRootWindow(display), title);
+            XWindowAttributes attributes { };
+            if (window && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
+                window = 0;
+            if (!window)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!window)
+            failure = "mpv's window never showed";
+    }
+    std::vector<StepPress> steps;
+    if (window) {
+        XWindowAttributes attributes { };
+        XGetWindowAttributes(display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        std::atomic<bool> stop { false };
+        steps = PressAndWatch(display, screen, QPoint(x, y), colours, keys, pauseMs, stop, failure);
+    }
+    if (display)
+        XCloseDisplay(display);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (const StepPress& step : steps) {
+        SwitchTimes times;
+        times.key = step.key;
+        times.wrong = step.wrong;
+        if (Known(step.shown))
+            times.total = Ms(step.shown - step.sent);
+        run.presses.push_back(times);
+    }
+    run.note = QString::fromStdString(failure);
+    return run;
+}
+
+// CPU seconds this process has used so far (user + system, all threads).
+double OwnCpu()
+{
+    rusage usage { };
+    getrusage(RUSAGE_SELF, &usage);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The CPU one neighbour's first picture costs: made count times, one after the other, with
+// nothing else running; ms per picture.
+std::optional<double> PreparingCpuMs(platform::FirstPictureMaker& pictures, const std::string& clip, int count)
+{
+    const double before = OwnCpu();
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        auto job = pictures.Start(clip, QSize(704, 480), [&] { loop.quit(); });
+        loop.exec();
+        if (job->Poll() == platform::FirstPictureJob::State::Ready)
+            ++made;
+        job.reset(); // it goes down in the background, as in the viewer
+    }
+    // Their pipelines' way down counts too.
+    QThread::msleep(500);
+    if (made < count)
+        return std::nullopt;
+    return (OwnCpu() - before) * 1000.0 / count;
 }
 
 std::optional<double> Median(std::vector<double> values)
@@ -536,6 +759,8 @@ int main(int argc, char** argv)
     ui::Application application(argc, argv);
     platform::MediaRuntime media(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRuns;
+    // "steps": the step figures alone, without the players' CPU and memory.
+    const bool stepsOnly = argc > 2 && std::strcmp(argv[2], "steps") == 0;
 
     QTemporaryDir dir;
     struct Clip {
@@ -557,27 +782,69 @@ int main(int argc, char** argv)
         }
         clip.path = QFile::encodeName(path).toStdString();
     }
-    // The "+" runs step through a folder of SD clips, each one colour, so that the screen tells
-    // which one shows.
+    // The steps go through a folder of SD clips, each one colour far from the others (every
+    // channel 0x20, 0x80 or 0xe0), so that the screen tells which one shows.
     QDir().mkpath(dir.filePath(QStringLiteral("folder")));
     std::vector<QRgb> colours;
-    for (int copy = 1; copy <= Presses + 1; ++copy) {
-        const QColor colour = QColor::fromHsv((copy * 137) % 360, 200, 200);
-        if (MakeBenchClip(dir.filePath(QStringLiteral("folder/%1.bin").arg(copy)), clips[0].size, colour).isEmpty()) {
-            std::fprintf(stderr, "bench_playback: the \"+\" clips could not be made\n");
+    std::vector<std::string> stepClips;
+    for (int index = 1; index <= StepClips; ++index) {
+        static constexpr int Levels[] = { 0x20, 0x80, 0xe0 };
+        const QColor colour(Levels[index / 9 % 3], Levels[index / 3 % 3], Levels[index % 3]);
+        const QString path = dir.filePath(QStringLiteral("folder/%1.bin").arg(index, 2, 10, QLatin1Char('0')));
+        if (MakeBenchClip(path, clips[0].size, colour, StepClipSeconds).isEmpty()) {
+            std::fprintf(stderr, "bench_playback: the stepping clips could not be made\n");
             return 1;
         }
         colours.push_back(colour.rgb());
+        stepClips.push_back(QFile::encodeName(path).toStdString());
     }
-    const std::string firstCopy = QFile::encodeName(dir.filePath(QStringLiteral("folder/1.bin"))).toStdString();
+    std::vector<int> keys(StepClips - 1, +1);
+    keys.insert(keys.end(), StepClips - 1, -1);
+    const QString inputConf = dir.filePath(QStringLiteral("mpv-input.conf"));
+    {
+        QFile conf(inputConf);
+        if (!conf.open(QIODevice::WriteOnly) || conf.write("+ playlist-next\n- playlist-prev\n") < 0) {
+            std::fprintf(stderr, "bench_playback: cannot write %s\n", qPrintable(inputConf));
+            return 1;
+        }
+    }
 
     auto factory = platform::CreateGstMediaStreamFactory();
-    std::vector<double> switchTotal, switchDelivery, switchStart, switchToScreen;
-    std::vector<double> perLevel;
+    auto pictures = platform::gst::CreateFirstPictureMaker();
+    // The step figures: who (the viewer with its neighbours prepared, the viewer without, as it
+    // was before, mpv), pace, key.
+    enum Stepper { Prepared, Unprepared, MpvSteps, StepperCount };
+    const char* const StepperNames[] = { "reelmond", "reelmond, nothing prepared", "mpv" };
+    std::vector<double> stepTimes[StepperCount][2][2]; // [stepper][quick][key "-"]
+    int wrongClips[StepperCount] = { };
+    std::vector<double> switchDelivery, switchStart, switchToScreen, perLevel, frameGaps[2];
     QString switchNotes;
+    const auto note = [&](const SwitchRun& switching, int stepper, bool quick) {
+        QStringList shown;
+        for (const SwitchTimes& times : switching.presses) {
+            if (times.total)
+                stepTimes[stepper][quick][times.key < 0].push_back(*times.total);
+            wrongClips[stepper] += times.wrong;
+            if (stepper == Prepared) {
+                for (const auto& [value, samples] :
+                     { std::pair { times.delivery, &switchDelivery }, std::pair { times.start, &switchStart },
+                       std::pair { times.toScreen, &switchToScreen } }) {
+                    if (value)
+                        samples->push_back(*value);
+                }
+            }
+            shown << QStringLiteral("%1%2").arg(times.key > 0 ? QLatin1Char('+') : QLatin1Char('-')).arg(Number(times.total, 0));
+        }
+        if (!switching.note.isEmpty())
+            switchNotes += QStringLiteral("%1 (%2): %3. ").arg(QLatin1String(StepperNames[stepper]),
+                                                              quick ? QStringLiteral("quick") : QStringLiteral("normal"),
+                                                              switching.note);
+        std::fprintf(stderr, "  %-27s %-6s ms: %s %s\n", StepperNames[stepper], quick ? "quick" : "normal",
+                     qPrintable(shown.join(QLatin1Char(' '))), qPrintable(switching.note));
+    };
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d of %d\n", run + 1, runs);
-        for (Clip& clip : clips) {
+        for (Clip& clip : stepsOnly ? std::span<Clip>() : std::span<Clip>(clips)) {
             for (int turn = 0; turn < PlayerCount; ++turn) {
                 const auto player = Player((turn + run) % PlayerCount); // each goes first in turn
                 const ProcessCost cost = RunProcess(PlayerCommand(player, clip.path),
@@ -594,30 +861,26 @@ int main(int argc, char** argv)
                              cost.rssMb, cost.peakMb, qPrintable(cost.note));
             }
         }
-        for (int session = 0; session < SwitchSessions; ++session) {
-            const SwitchRun switching = PressPlusDuringClips(*factory, firstCopy, colours);
-            QStringList shown;
-            for (const SwitchTimes& times : switching.presses) {
-                for (const auto& [value, samples] :
-                     { std::pair { times.total, &switchTotal }, std::pair { times.delivery, &switchDelivery },
-                       std::pair { times.start, &switchStart }, std::pair { times.toScreen, &switchToScreen } }) {
-                    if (value)
-                        samples->push_back(*value);
-                }
-                shown << QStringLiteral("%1 (%2+%3+%4)")
-                             .arg(Number(times.total, 0), Number(times.delivery, 0), Number(times.start, 0),
-                                  Number(times.toScreen, 0));
+        for (const bool quick : { false, true }) {
+            const int pause = quick ? QuickPauseMs : NormalPauseMs;
+            for (int turn = 0; turn < StepperCount; ++turn) {
+                const auto stepper = Stepper((turn + run) % StepperCount);
+                SwitchRun switching = stepper == MpvSteps
+                    ? StepInMpv(stepClips, colours, keys, pause, inputConf)
+                    : StepInViewer(*factory, stepper == Prepared ? pictures.get() : nullptr, stepClips.front(),
+                                   colours, keys, pause);
+                note(switching, stepper, quick);
+                if (stepper == Prepared && !quick && switching.perLevelMb)
+                    perLevel.push_back(*switching.perLevelMb);
+                if (stepper != MpvSteps && !quick)
+                    frameGaps[stepper].insert(frameGaps[stepper].end(), switching.frameGapsMs.begin(),
+                                              switching.frameGapsMs.end());
             }
-            if (switching.perLevelMb)
-                perLevel.push_back(*switching.perLevelMb);
-            if (!switching.note.isEmpty())
-                switchNotes = switching.note;
-            std::fprintf(stderr, "  \"+\" to first frame on screen, ms (delivery+start+to screen): %s; "
-                                 "per nested level %s MB %s\n",
-                         qPrintable(shown.join(QLatin1Char(' '))), qPrintable(Number(switching.perLevelMb, 1)),
-                         qPrintable(switching.note));
         }
     }
+    std::optional<double> preparingMs[2];
+    for (int size = 0; size < 2; ++size)
+        preparingMs[size] = PreparingCpuMs(*pictures, clips[size].path, PreparingSamples);
 
     std::printf("\nReelmond against gst-play-1.0 and mpv, with sound (the test bed's null sink), %d "
                 "interleaved runs, medians.\nClips: %.0f s MPEG-2 program streams with MP2 sound, moving "
@@ -650,21 +913,51 @@ int main(int argc, char** argv)
         row(figure, Number(rss[Viewer], 0), Number(rss[GstPlay], 0), Number(rss[Mpv], 0),
             Ratio(rss[Viewer], Smaller(rss[GstPlay], rss[Mpv])) + QStringLiteral(" (smaller peer)"));
     }
-    row(QStringLiteral("\"+\" through X -> next clip's first frame shown, ms"), Number(Median(switchTotal), 0),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-    row(QStringLiteral("  of which: key sent -> window's key event"), Number(Median(switchDelivery), 0),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-    row(QStringLiteral("  of which: key event -> first frame painted"), Number(Median(switchStart), 0),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-    row(QStringLiteral("  of which: painted -> on the screen"), Number(Median(switchToScreen), 0),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-    row(QStringLiteral("memory per suspended nested level, MB"), Number(Median(perLevel), 1),
-        QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-"));
-
-    std::printf("\n\"+\": %zu presses in all, each typed through the X server (XTest) at a moment "
-                "unrelated to the frames, until the next clip's colour is in the frame buffer; the three "
-                "parts are medians of their own. Nested levels: VmRSS growth from 1 to %d levels, per level.\n",
-                switchTotal.size(), Presses + 1);
+    std::printf("\nSteps through a folder of %d one-colour SD clips, \"+\" to the last and \"-\" back, "
+                "each key typed through the X server (XTest) at a moment unrelated to the frames, until "
+                "the clip it asks for is in the frame buffer: median ms (presses).\nNormal pace: a key "
+                "%d ms after the clip before showed; quick series: %d ms after. mpv: the same folder as "
+                "its playlist, the same keys bound to playlist-next and playlist-prev.\n\n",
+                StepClips, NormalPauseMs, QuickPauseMs);
+    std::printf("| %-32s | %10s | %10s | %10s | %10s | %11s |\n", "Steps: key -> clip on screen", "+ normal",
+                "- normal", "+ quick", "- quick", "wrong clip");
+    std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(13, '-').c_str());
+    for (int stepper = 0; stepper < StepperCount; ++stepper) {
+        QString cells[4];
+        for (int quick = 0; quick < 2; ++quick)
+            for (int minus = 0; minus < 2; ++minus)
+                cells[quick * 2 + minus] = QStringLiteral("%1 (%2)")
+                                               .arg(Number(Median(stepTimes[stepper][quick][minus]), 0))
+                                               .arg(stepTimes[stepper][quick][minus].size());
+        std::printf("| %-32s | %10s | %10s | %10s | %10s | %11d |\n", StepperNames[stepper], qPrintable(cells[0]),
+                    qPrintable(cells[1]), qPrintable(cells[2]), qPrintable(cells[3]), wrongClips[stepper]);
+    }
+    std::printf("\n| %-60s | %22s |\n", "reelmond, stepping at the normal pace", "median");
+    std::printf("|%s|%s|\n", std::string(62, '-').c_str(), std::string(24, '-').c_str());
+    const auto line = [](const char* figure, const QString& value) {
+        std::printf("| %-60s | %22s |\n", figure, qPrintable(value));
+    };
+    line("of a step: key sent -> window's key event, ms", Number(Median(switchDelivery), 0));
+    line("of a step: key event -> first picture painted, ms", Number(Median(switchStart), 0));
+    line("of a step: painted -> on the screen, ms", Number(Median(switchToScreen), 0));
+    line("memory per suspended nested level, MB", Number(Median(perLevel), 1));
+    for (int stepper : { Prepared, Unprepared }) {
+        const std::vector<double>& gaps = frameGaps[stepper];
+        const QString longest = gaps.empty() ? QStringLiteral("--")
+                                             : QString::number(*std::max_element(gaps.begin(), gaps.end()), 'f', 0);
+        const auto over = std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 80; });
+        line(stepper == Prepared ? "longest gap between frames from a clip's 3rd frame, ms"
+                                 : "  the same with nothing prepared, ms",
+             QStringLiteral("%1 (%2 of %3 > 80)").arg(longest).arg(over).arg(gaps.size()));
+    }
+    line("CPU of one neighbour's first picture, SD, ms", Number(preparingMs[0], 1));
+    line("CPU of one neighbour's first picture, HD, ms", Number(preparingMs[1], 1));
+    std::printf("\nNested levels: VmRSS growth over the first levels, per level. The longest gap: between "
+                "frames painted (25 fps: 40 ms a frame; in brackets how many gaps exceed two frames), over "
+                "all normal-pace clips from each one's third frame, when the neighbours are prepared. A neighbour's first picture: made %d times in a row, nothing else running.\n",
+                PreparingSamples);
     for (const Clip& clip : clips) {
         for (int player = 0; player < PlayerCount; ++player) {
             if (!clip.notes[player].isEmpty())
@@ -672,6 +965,6 @@ int main(int argc, char** argv)
         }
     }
     if (!switchNotes.isEmpty())
-        std::printf("\"+\" runs: %s\n", qPrintable(switchNotes));
+        std::printf("Steps: %s\n", qPrintable(switchNotes));
     return 0;
 }

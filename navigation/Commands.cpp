@@ -93,7 +93,7 @@ void Commands::PlayFile(int32_t index)
     for (;;) {
         m_replaceInnermost = false;
         playback::PlayFile(m_view, m_list.Directory(), m_list.Items(), m_position.FLastIndex,
-                           m_media, index);
+                           m_media, index, m_prepared);
         if (playback::ClosePending)
             return;
         if (m_replaceInnermost) {

@@ -15,6 +15,7 @@ class MediaStreamFactory;
 
 namespace playback {
 class PlaybackView;
+class PreparedPictures;
 }
 
 namespace navigation {
@@ -25,10 +26,13 @@ namespace navigation {
 // them behind its guard.
 class Commands {
 public:
+    // prepared, when given, makes the neighbours' first pictures ahead, so a step shows the new
+    // clip at once.
     Commands(playback::PlaybackView& view, platform::MediaStreamFactory& media, FileList& list,
-             FolderPosition& position, StartTimer& timer, ClipChooser& dialog)
+             FolderPosition& position, StartTimer& timer, ClipChooser& dialog,
+             playback::PreparedPictures* prepared = nullptr)
         : m_view(view), m_media(media), m_list(list), m_position(position), m_timer(timer),
-          m_dialog(dialog)
+          m_dialog(dialog), m_prepared(prepared)
     {
     }
 
@@ -69,6 +73,7 @@ private:
     FolderPosition& m_position;
     StartTimer& m_timer;
     ClipChooser& m_dialog;
+    playback::PreparedPictures* m_prepared;
     bool m_replaceInnermost = false;
     std::optional<std::string> m_openAfterPlayback;
 };

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/VideoDevice.h"
 #include "playback/PlaybackFlags.h"
+#include "playback/PreparedPictures.h"
 #include "ui/AccessibleRoles.h"
 #include "ui/ClipDrop.h"
 #include "ui/Guard.h"
@@ -112,12 +113,14 @@ bool TakeDrag(QDropEvent& event)
 
 } // namespace
 
-TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media)
+TfrmMain::TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media,
+                   platform::FirstPictureMaker* pictures)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       FileList(WorkingDirectoryOrEmpty(), &m_waitCursor),
       dlgOpenMedia(this),
       m_arguments(std::move(arguments)),
-      m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser)
+      m_prepared(pictures ? std::make_unique<playback::PreparedPictures>(*pictures) : nullptr),
+      m_commands(m_view, media, FileList, Position, m_startTimer, m_dialogChooser, m_prepared.get())
 {
     InstallAccessibleRoles();
     setObjectName(QStringLiteral("frmMain"));

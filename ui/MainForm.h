@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ class QMimeData;
 class QToolButton;
 
 namespace platform {
+class FirstPictureMaker;
 class MediaStreamFactory;
+}
+
+namespace playback {
+class PreparedPictures;
 }
 
 namespace ui {
@@ -33,7 +39,10 @@ class VideoArea;
 class TfrmMain : public QWidget {
 public:
     // arguments: the command line after the program's name (see CommandLineArguments).
-    TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media);
+    // pictures, when given, makes the first pictures of the clips either side of the playing
+    // one ahead, so that "+" and "-" show the new clip at once.
+    TfrmMain(std::vector<std::string> arguments, platform::MediaStreamFactory& media,
+             platform::FirstPictureMaker* pictures = nullptr);
     ~TfrmMain() override;
 
     // Handlers. Each may throw; the callers run them behind ui::Guard.
@@ -86,6 +95,7 @@ private:
     StartTimerAdapter m_startTimer { Timer1 };
     DialogChooser m_dialogChooser { dlgOpenMedia };
     WindowView m_view { *this };
+    std::unique_ptr<playback::PreparedPictures> m_prepared;
     navigation::Commands m_commands;
 };
 

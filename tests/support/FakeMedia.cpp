@@ -93,6 +93,57 @@ private:
 
 } // namespace
 
+struct FakePictureMaker::Job {
+    platform::FirstPictureJob::State state = platform::FirstPictureJob::State::Working;
+    QImage picture; // what it gives once finished
+    std::function<void()> done;
+};
+
+namespace {
+
+class FakePictureJob : public platform::FirstPictureJob {
+public:
+    explicit FakePictureJob(std::shared_ptr<FakePictureMaker::Job> job) : m_job(std::move(job)) { }
+    State Poll() override { return m_job->state; }
+    QImage Picture() const override { return m_job->state == State::Ready ? m_job->picture : QImage(); }
+
+private:
+    std::shared_ptr<FakePictureMaker::Job> m_job; // the maker holds it weakly: released, it is gone
+};
+
+} // namespace
+
+std::unique_ptr<platform::FirstPictureJob> FakePictureMaker::Start(const std::string& path, QSize size,
+                                                                  std::function<void()> done)
+{
+    m_media.log.push_back("prepare " + path);
+    auto it = m_media.clips.find(path);
+    const FakeClip clip = it == m_media.clips.end() ? m_media.defaultClip : it->second;
+    auto job = std::make_shared<Job>();
+    job->done = std::move(done);
+    if (clip.opens && clip.frames > 0) {
+        job->picture = QImage(size, QImage::Format_RGB32);
+        job->picture.fill(clip.colour);
+    }
+    m_jobs.push_back(job);
+    return std::make_unique<FakePictureJob>(job);
+}
+
+void FakePictureMaker::Finish()
+{
+    std::vector<std::shared_ptr<Job>> finishing;
+    for (const std::weak_ptr<Job>& weak : m_jobs)
+        if (std::shared_ptr<Job> job = weak.lock(); job && job->state == platform::FirstPictureJob::State::Working)
+            finishing.push_back(job);
+    m_jobs.clear();
+    for (const std::shared_ptr<Job>& job : finishing) {
+        job->state = job->picture.isNull() ? platform::FirstPictureJob::State::Failed
+                                           : platform::FirstPictureJob::State::Ready;
+        if (job.use_count() > 1) // not released meanwhile
+            job->done();
+    }
+}
+
 std::unique_ptr<platform::MediaStream> FakeMediaFactory::Create()
 {
     if (createFails)

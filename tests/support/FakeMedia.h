@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/FirstPictureMaker.h"
 #include "platform/MediaStream.h"
 
 #include <QColor>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,26 @@ public:
     std::vector<std::string> log;
     int liveStreams = 0;
     int maxLiveStreams = 0;
+};
+
+// First pictures without GStreamer, from the same fake clips: a clip's picture is its first
+// frame (its colour at the size asked for); a clip that does not open gives none. Jobs finish
+// only when the test says so (Finish), as the event loop would deliver them; each start is
+// logged in the media factory's log as "prepare <path>".
+class FakePictureMaker : public platform::FirstPictureMaker {
+public:
+    explicit FakePictureMaker(FakeMediaFactory& media) : m_media(media) { }
+    std::unique_ptr<platform::FirstPictureJob> Start(const std::string& path, QSize size,
+                                                     std::function<void()> done) override;
+
+    // Finishes every job under way and runs their done, as the event loop would.
+    void Finish();
+
+    struct Job;
+
+private:
+    FakeMediaFactory& m_media;
+    std::vector<std::weak_ptr<Job>> m_jobs;
 };
 
 } // namespace testsupport

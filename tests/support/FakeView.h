@@ -47,6 +47,8 @@ public:
     {
         ++painted;
         lastFrame = frame;
+        if (onPaint)
+            onPaint(frame);
     }
 
     playback::Visibility previous = playback::Visibility::Hidden;
@@ -60,6 +62,7 @@ public:
     std::function<void(int call)> onProcessEvents;
     std::function<void()> onClipStarted;
     std::function<void()> onMessage;
+    std::function<void(const QImage&)> onPaint;
 };
 
 } // namespace testsupport

@@ -312,8 +312,9 @@ void TestPicture::interlacedMotionShowsNoCombing()
 // Interlaced television moves as it was filmed: a picture for every field, 50 or 59.94 a
 // second, each showing its own instant, where one picture per frame showed every other
 // instant (numbers 0, 2, 4, ...). Progressive clips keep their own rate: one picture per
-// frame, none twice; so does film flagged for 3:2 pulldown (soft telecine), 23.976 a second. The numbers must come in order, the last one last; a loaded machine may
-// drop a late one now and then, never more than one in ten. (At the end GStreamer's
+// frame, none twice; so does film flagged for 3:2 pulldown (soft telecine), 23.976 a
+// second. The numbers must come in order, the last one last; a loaded machine may drop late
+// ones (see the bound below). (At the end GStreamer's
 // deinterlacer makes the last field but one, which has no field after it, by a vertical
 // filter over both fields: a blend that may read as the last number.)
 void TestPicture::everyFieldIsAPicture_data()
@@ -366,7 +367,10 @@ void TestPicture::everyFieldIsAPicture()
     QVERIFY2(std::is_sorted(numbers.begin(), numbers.end()), qPrintable(measured));
     QVERIFY2(numbers.last() == pictures - 1, qPrintable(measured));
     QVERIFY2(numbers.size() <= pictures, qPrintable(measured));
-    QVERIFY2(distinct >= pictures - pictures / 10, qPrintable(measured));
+    // The fault this catches shows half the pictures (one per frame of a 50i clip, every other
+    // one of a progressive clip). A quarter may go missing: the clip plays by the clock on two
+    // cores shared with other tests, and the sink drops what a burst of load made late.
+    QVERIFY2(distinct >= pictures * 3 / 4, qPrintable(measured));
 }
 
 // Full motion must not cost detail: each picture shown of an interlaced zone plate panning

@@ -4,6 +4,7 @@
 #include "platform/gst/DeinterlaceQos.h"
 #include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstErrorText.h"
+#include "platform/gst/PictureAllocator.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/base/gstbasesink.h>
@@ -46,8 +47,9 @@ GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
 // long (HD's 1920 and 960) is read in place instead of copied (3 MB a frame). It takes video
 // meta (planes at any offset and stride) and crop meta, so a decoder whose pictures are coded
 // larger than shown (HD's 1088 lines for 1080) hands them over as they are, with the part to
-// show, instead of copying each one into a buffer of the shown size (FrameHandOff crops).
-GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer)
+// show, instead of copying each one into a buffer of the shown size (FrameHandOff crops). Their
+// memory comes from a PictureAllocator, which reuses it.
+GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer pictures)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
     if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
@@ -59,16 +61,17 @@ GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer)
     constexpr gsize Mask = FrameScaler::Alignment - 1;
     GstAllocationParams params;
     gst_allocation_params_init(&params);
+    auto* ours = static_cast<GstAllocator*>(pictures);
     if (gst_query_get_n_allocation_params(query) == 0) {
         params.align = Mask;
-        gst_query_add_allocation_param(query, nullptr, &params);
+        gst_query_add_allocation_param(query, ours, &params);
         return GST_PAD_PROBE_OK;
     }
     GstAllocator* allocator = nullptr;
     gst_query_parse_nth_allocation_param(query, 0, &allocator, &params);
     const ObjectPtr<GstAllocator> held(allocator);
     params.align |= Mask;
-    gst_query_set_nth_allocation_param(query, 0, allocator, &params);
+    gst_query_set_nth_allocation_param(query, 0, allocator ? allocator : ours, &params);
     return GST_PAD_PROBE_OK;
 }
 
@@ -138,7 +141,8 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
         || !gst_element_link(convert.get(), m_sink.get()))
         Missing(GST_CORE_ERROR_NEGOTIATION);
     PadPtr sinkPad(gst_element_get_static_pad(m_sink.get(), "sink"));
-    gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerAllocation, nullptr, nullptr);
+    gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerAllocation,
+                      MakePictureAllocator().release(), gst_object_unref);
     PadPtr target(gst_element_get_static_pad(first, "sink"));
     if (!gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target.get())))
         Missing(GST_CORE_ERROR_PAD);

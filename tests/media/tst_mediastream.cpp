@@ -360,6 +360,8 @@ private Q_SLOTS:
     void soundThatCannotBeDecodedIsDropped_data();
     void soundThatCannotBeDecodedIsDropped();
     void droppedSoundLeavesNothingAlive();
+    void cancelledOpensLeaveNothingAlive_data();
+    void cancelledOpensLeaveNothingAlive();
     void soundLostWhilePlayingCostsOnlyTheSound();
     void clipStartsWhileTheSoundServerHangs();
     void hungSoundServerHoldsNoCall();
@@ -1140,6 +1142,54 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
     for (const char* type : { "GstPlayBin", "GstStreamSyncPad", "GstAutoAudioSink", "GstPulseSink" })
         QVERIFY2(count.value(QLatin1String(type)) == 0,
                  qPrintable(QStringLiteral("%1 %2 alive").arg(count.value(QLatin1String(type))).arg(type)));
+}
+
+// Opens cancelled at every moment of the open (the type found, the demuxer's pads, the decoders
+// and outputs being plugged, the preroll): once the streams have gone down, nothing of their
+// pipelines is left. (decodebin kept the decode pad of a stream it was still plugging, and its
+// proxy pad, when taken down meanwhile.)
+void TestMediaStream::cancelledOpensLeaveNothingAlive_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("program stream with sound") << QStringList { "--container", "ps" };
+    QTest::newRow("transport stream with sound") << QStringList { "--container", "ts" };
+    QTest::newRow("sound that fails while it opens") << QStringList { "--container", "ts-aac-as-mpa" };
+}
+
+void TestMediaStream::cancelledOpensLeaveNothingAlive()
+{
+    QFETCH(QStringList, options);
+    const gst::ObjectPtr<GstTracer> tracer = LeaksTracer();
+    if (!tracer)
+        QSKIP("needs GStreamer's leaks tracer (GST_TRACERS=leaks, as the leak check runs it)");
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("cancelled-%1.bin").arg(QTest::currentDataTag()).replace(' ', '-')),
+                                      QStringList { "--length", "1" } + options);
+    QVERIFY(!clip.isEmpty());
+    const std::string path = QFile::encodeName(clip).toStdString();
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+    const ObjectsMadeAndKept kept(tracer.get());
+    // A whole open takes ~40-150 ms here: cancelled from at once to after it, 2 ms apart, the
+    // stream released as a nested playback releases one it waits for.
+    std::mt19937 random(4711);
+    for (int round = 0; round < 60; ++round) {
+        auto stream = NewStream(Sound::On);
+        stream->OpenFile(path);
+        QThread::usleep(round * 2000 + random() % 2000);
+        stream.reset();
+    }
+    QVERIFY(gst::WaitForAllStateChanges(30 * GST_SECOND));
+    const QMap<QString, int> count = kept.Count();
+    // Of the pipelines' own objects: caps and pad templates of the plugins loaded meanwhile live
+    // as long as GStreamer does.
+    QStringList alive;
+    for (auto it = count.begin(); it != count.end(); ++it) {
+        const GType type = g_type_from_name(it.key().toLatin1().constData());
+        const bool pipelines = type && (g_type_is_a(type, GST_TYPE_PAD) || g_type_is_a(type, GST_TYPE_ELEMENT)
+                                        || g_type_is_a(type, GST_TYPE_BUS) || g_type_is_a(type, GST_TYPE_CLOCK));
+        if (pipelines && it.value() > 0)
+            alive << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    }
+    QVERIFY2(alive.isEmpty(), qPrintable(alive.join(QStringLiteral(", "))));
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

@@ -1,0 +1,223 @@
+// The decoded pictures' memory: blocks freed come back for the next pictures instead of going
+// to the C library, and an HD clip decoded through the video output takes its pictures from it.
+// Runs inside the test bed under the leak check.
+
+#include "platform/LoopWake.h"
+#include "platform/MediaRuntime.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/gst/PictureAllocator.h"
+#include "platform/gst/PlaybinSetup.h"
+#include "platform/gst/VideoOutput.h"
+#include "tests/support/ClipMaker.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <cstring>
+#include <gst/video/video.h>
+
+using namespace testsupport;
+namespace gst = platform::gst;
+
+namespace {
+
+struct MemoryUnref {
+    void operator()(GstMemory* memory) const { gst_memory_unref(memory); }
+};
+using MemoryPtr = std::unique_ptr<GstMemory, MemoryUnref>;
+
+constexpr gsize HdPicture = 3133440; // 1920 x 1088 I420
+constexpr gsize Aligned = 63;
+
+MemoryPtr Allocate(GstAllocator* allocator, gsize size, gsize align = Aligned)
+{
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.align = align;
+    return MemoryPtr(gst_allocator_alloc(allocator, size, &params));
+}
+
+const guint8* DataOf(GstMemory* memory)
+{
+    GstMapInfo map;
+    if (!gst_memory_map(memory, &map, GST_MAP_READ))
+        return nullptr;
+    const guint8* data = map.data;
+    gst_memory_unmap(memory, &map);
+    return data;
+}
+
+bool Fill(GstMemory* memory, guint8 value)
+{
+    GstMapInfo map;
+    if (!gst_memory_map(memory, &map, GST_MAP_WRITE))
+        return false;
+    std::memset(map.data, value, map.size);
+    gst_memory_unmap(memory, &map);
+    return true;
+}
+
+// Every byte of memory is value.
+bool Holds(GstMemory* memory, guint8 value)
+{
+    GstMapInfo map;
+    if (!gst_memory_map(memory, &map, GST_MAP_READ))
+        return false;
+    bool all = true;
+    for (gsize at = 0; at < map.size && all; ++at)
+        all = map.data[at] == value;
+    gst_memory_unmap(memory, &map);
+    return all;
+}
+
+} // namespace
+
+class TestPictureAllocator : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void freedBlocksComeBack_data();
+    void freedBlocksComeBack();
+    void copiesAndSharesHoldThePicture();
+    void hdPicturesComeFromTheAllocator();
+
+private:
+    int m_argc = 0;
+    char** m_argv = nullptr;
+    platform::MediaRuntime m_runtime { m_argc, m_argv };
+    QTemporaryDir m_dir;
+};
+
+void TestPictureAllocator::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+// A block freed is handed out again for the next memory of its size and alignment, and only
+// for that: a picture of another size gets a block of its own.
+void TestPictureAllocator::freedBlocksComeBack_data()
+{
+    QTest::addColumn<gsize>("nextSize");
+    QTest::addColumn<gsize>("nextAlign");
+    QTest::addColumn<bool>("sameBlock");
+    QTest::newRow("same size") << HdPicture << Aligned << true;
+    QTest::newRow("another size") << gsize(622080) << Aligned << false;
+    QTest::newRow("another alignment") << HdPicture << gsize(15) << false;
+}
+
+void TestPictureAllocator::freedBlocksComeBack()
+{
+    QFETCH(gsize, nextSize);
+    QFETCH(gsize, nextAlign);
+    QFETCH(bool, sameBlock);
+    const auto allocator = gst::MakePictureAllocator();
+    MemoryPtr first = Allocate(allocator.get(), HdPicture);
+    QVERIFY(first);
+    const guint8* data = DataOf(first.get());
+    QVERIFY(data);
+    QCOMPARE(reinterpret_cast<guintptr>(data) & Aligned, guintptr(0));
+    first.reset();
+    MemoryPtr next = Allocate(allocator.get(), nextSize, nextAlign);
+    QVERIFY(next);
+    QCOMPARE(next->size, nextSize);
+    QCOMPARE(reinterpret_cast<guintptr>(DataOf(next.get())) & nextAlign, guintptr(0));
+    QCOMPARE(DataOf(next.get()) == data, sameBlock);
+}
+
+// What GstVideoDecoder does with a picture the decoder still holds (a copy) and what buffer
+// spans do (a share): each holds the picture's bytes; a copy keeps the alignment and reuses a
+// freed block; a share keeps its parent's block from being handed out while it lives.
+void TestPictureAllocator::copiesAndSharesHoldThePicture()
+{
+    const auto allocator = gst::MakePictureAllocator();
+    MemoryPtr original = Allocate(allocator.get(), HdPicture);
+    QVERIFY(Fill(original.get(), 0x5a));
+    MemoryPtr spare = Allocate(allocator.get(), HdPicture);
+    const guint8* spareData = DataOf(spare.get());
+    spare.reset();
+
+    MemoryPtr copy(gst_memory_copy(original.get(), 0, -1));
+    QVERIFY(copy);
+    QCOMPARE(copy->size, HdPicture);
+    QVERIFY(Holds(copy.get(), 0x5a));
+    QCOMPARE(DataOf(copy.get()), spareData);
+    QCOMPARE(reinterpret_cast<guintptr>(DataOf(copy.get())) & Aligned, guintptr(0));
+
+    MemoryPtr share(gst_memory_share(original.get(), 1000, 2000));
+    QVERIFY(share);
+    QCOMPARE(share->size, gsize(2000));
+    QVERIFY(Holds(share.get(), 0x5a));
+    QCOMPARE(DataOf(share.get()), DataOf(original.get()) + 1000);
+    gsize offset = 0;
+    MemoryPtr rest(gst_memory_share(original.get(), 3000, 5000));
+    QVERIFY(gst_memory_is_span(share.get(), rest.get(), &offset));
+    QCOMPARE(offset, gsize(1000));
+
+    const guint8* originalData = DataOf(original.get());
+    original.reset(); // the shares hold it
+    MemoryPtr meanwhile = Allocate(allocator.get(), HdPicture);
+    QVERIFY(DataOf(meanwhile.get()) != originalData);
+    QVERIFY(Holds(share.get(), 0x5a));
+    share.reset();
+    rest.reset();
+    MemoryPtr after = Allocate(allocator.get(), HdPicture);
+    QCOMPARE(DataOf(after.get()), originalData);
+}
+
+// An HD clip (coded 1088 lines, mpeg2dec) played through the video output: every picture it
+// hands over, the decoder's copies among them, is memory of the allocator.
+void TestPictureAllocator::hdPicturesComeFromTheAllocator()
+{
+    if (const QString missing = ClipMakerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    ClipOptions options;
+    options.size = QSize(1920, 1080);
+    options.seconds = 2.0;
+    options.picture = Picture::Moving;
+    const QString clip = MakeClip(m_dir.filePath(QStringLiteral("hd.bin")), options);
+    QVERIFY(!clip.isEmpty());
+    gst::VideoOutput video(std::make_shared<platform::LoopWake>());
+    // The viewer's playbin: its decoder choice puts mpeg2dec first.
+    const gst::ElementPtr playbin = gst::MakePlaybin(gst::SoundStream::Decoded);
+    QVERIFY(playbin);
+    gst::CharPtr uri(gst_filename_to_uri(QFile::encodeName(clip).constData(), nullptr));
+    g_object_set(playbin.get(), "uri", uri.get(), "video-sink", video.Bin(), nullptr);
+    QVERIFY(gst_element_set_state(playbin.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+
+    QSet<QByteArray> kinds;
+    int frames = 0;
+    QElapsedTimer timer;
+    timer.start();
+    while (!video.Ended() && timer.elapsed() < 20000) {
+        const gst::SamplePtr sample = video.TakeSample();
+        if (!sample) {
+            QTest::qWait(5);
+            continue;
+        }
+        GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+        GstMemory* memory = gst_buffer_peek_memory(buffer, 0);
+        kinds.insert(QByteArray(memory->allocator ? memory->allocator->mem_type : "none"));
+        ++frames;
+    }
+    gst_element_set_state(playbin.get(), GST_STATE_NULL);
+    QVERIFY2(frames >= 25, qPrintable(QString::number(frames)));
+    QCOMPARE(kinds, QSet<QByteArray> { "ReelmondPictureMemory" });
+}
+
+// LeakSanitizer (sanitizer build): as in the other media tests, only what libraries allocate
+// while they load is let through.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:_dl_init\n";
+}
+extern "C" const char* __asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+QTEST_GUILESS_MAIN(TestPictureAllocator)
+#include "tst_pictureallocator.moc"

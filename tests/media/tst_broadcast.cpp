@@ -8,6 +8,7 @@
 #include "platform/gst/GstPtr.h"
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
+#include "tests/support/LatePictures.h"
 #include "tests/support/MediaWait.h"
 #include "tests/support/PictureMeasure.h"
 #include "tests/support/RecordingMaker.h"
@@ -61,10 +62,11 @@ QList<int> Required(const Recording& recording, int from, int to)
 
 // What is wrong with the numbers shown; empty when nothing is. They rise from each to the next
 // (an interlaced frame is a picture per field: its number may show twice in a row, never more)
-// and end with the last picture, and at most one in ten of those required (at least two) is
-// missing. Where data is damaged or lost (the recording's mayMiss), the decoder may show
-// pictures it could not decode whole, whose numbers are garbage: the numbers rise up to the
-// damage and again from the first clean picture after it (its range's end) to the last.
+// and end with the last picture, and at most the share of those required that may come late
+// (LatePictures.h; at least two) is missing. Where data is damaged or lost (the recording's
+// mayMiss), the decoder may show pictures it could not decode whole, whose numbers are
+// garbage: the numbers rise up to the damage and again from the first clean picture after it
+// (its range's end) to the last.
 QString NumberingFault(const Recording& recording, const QList<int>& shownNumbers)
 {
     QStringList shown;
@@ -104,7 +106,7 @@ QString NumberingFault(const Recording& recording, const QList<int>& shownNumber
     const QList<int> required = Required(recording, 0, recording.frames);
     const qsizetype missing = std::count_if(required.begin(), required.end(),
                                             [&](int number) { return !trusted.contains(number); });
-    if (missing > std::max<qsizetype>(2, required.size() / 10))
+    if (missing > std::max<qsizetype>(2, testsupport::LatePicturesAllowed(required.size())))
         return QStringLiteral("%1 of %2 missing: %3").arg(missing).arg(required.size()).arg(list);
     return { };
 }

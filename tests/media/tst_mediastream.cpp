@@ -8,6 +8,7 @@
 #include "platform/MediaRuntime.h"
 #include "platform/VideoDevice.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/LatePictures.h"
 #include "tests/support/MediaWait.h"
 #include "tests/support/EnvironmentOverride.h"
 #include "tests/support/ToneProbe.h"
@@ -190,7 +191,7 @@ QStringList DropOwnSoundStreams()
 
 // What is wrong with numbers for a clip of count frames: in order, the last one last, and its
 // last two both shown; empty when nothing is. A frame more than a little late is dropped (a
-// loaded machine stalls the loop now and then), but never more than one in ten.
+// loaded machine stalls the loop now and then), but never more than LatePictures.h allows.
 QString NumberingFault(const QList<int>& numbers, int count)
 {
     QList<int> missing;
@@ -204,7 +205,7 @@ QString NumberingFault(const QList<int>& numbers, int count)
     const bool inOrder = std::adjacent_find(numbers.begin(), numbers.end(), std::greater_equal<int>())
         == numbers.end();
     if (numbers.isEmpty() || numbers.last() != count - 1 || !numbers.contains(count - 2)
-        || !inOrder || missing.size() > count / 10)
+        || !inOrder || missing.size() > testsupport::LatePicturesAllowed(count))
         return QStringLiteral("%1 missing of %2; shown: %3")
             .arg(missing.size())
             .arg(count)

@@ -15,11 +15,21 @@ NestingLevel::NestingLevel() : m_outer(innermost)
 {
     innermost = this;
     ++depth;
-    if (m_outer) {
-        // State NULL and unref: the interrupted pipeline's threads, buffers and sound go now.
-        m_outer->m_stream.reset();
-        m_outer->m_interrupted = true;
-    }
+    if (m_outer)
+        m_outer->Interrupt();
+}
+
+void NestingLevel::Interrupt()
+{
+    // State NULL and unref: the interrupted pipeline's threads, buffers and sound go now.
+    m_stream.reset();
+    m_interrupted = true;
+}
+
+void InterruptInnermost()
+{
+    if (innermost)
+        innermost->Interrupt();
 }
 
 NestingLevel::~NestingLevel()

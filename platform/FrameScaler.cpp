@@ -1,6 +1,5 @@
 #include "platform/FrameScaler.h"
 
-#include <libyuv/planar_functions.h>
 #include <zimg.h>
 
 #include <QtGlobal>
@@ -11,9 +10,6 @@
 #include <utility>
 
 namespace platform {
-
-// libyuv's ARGB is B, G, R, A in memory, which is QImage's RGB32 only on little-endian hosts.
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
 
@@ -42,6 +38,57 @@ zimg_matrix_coefficients_e Matrix(const GstVideoInfo& info)
     case GST_VIDEO_COLOR_MATRIX_FCC: return ZIMG_MATRIX_FCC;
     case GST_VIDEO_COLOR_MATRIX_BT2020: return ZIMG_MATRIX_BT2020_NCL;
     default: return GST_VIDEO_INFO_HEIGHT(&info) > 576 ? ZIMG_MATRIX_BT709 : ZIMG_MATRIX_BT470_BG;
+    }
+}
+
+// Y'CbCr to R'G'B' for the planes the stretch leaves: 16-bit words, which zimg scales as it
+// does 8-bit samples (limited range: black at 16 << 8, luma over 219 << 8 steps, chroma 224 << 8
+// either side of 1 << 15; full range: 0 and 65535). In floating point, so every matrix is
+// exact: libyuv's fixed-point one holds a Cb->B factor of at most 2.0, where BT.709 needs
+// 2.1124 (HD blues and yellows were 10-22 levels off).
+struct Conversion {
+    float lumaOffset, lumaScale;
+    float crToR, cbToG, crToG, cbToB;
+};
+
+Conversion ConversionFor(zimg_matrix_coefficients_e matrix, bool fullRange)
+{
+    // Kr and Kb of each matrix.
+    float kr = 0.299f, kb = 0.114f; // BT.601 (BT.470 B/G, SMPTE 170M)
+    switch (matrix) {
+    case ZIMG_MATRIX_BT709: kr = 0.2126f; kb = 0.0722f; break;
+    case ZIMG_MATRIX_ST240_M: kr = 0.212f; kb = 0.087f; break;
+    case ZIMG_MATRIX_FCC: kr = 0.30f; kb = 0.11f; break;
+    case ZIMG_MATRIX_BT2020_NCL: kr = 0.2627f; kb = 0.0593f; break;
+    default: break;
+    }
+    const float kg = 1.0f - kr - kb;
+    const float lumaRange = fullRange ? 65535.0f : float(219 << 8);
+    const float chromaRange = fullRange ? 65535.0f : float(224 << 8);
+    const float chroma = 255.0f / chromaRange;
+    return { fullRange ? 0.0f : float(16 << 8), 255.0f / lumaRange,
+             2.0f * (1.0f - kr) * chroma, -2.0f * kb * (1.0f - kb) / kg * chroma,
+             -2.0f * kr * (1.0f - kr) / kg * chroma, 2.0f * (1.0f - kb) * chroma };
+}
+
+// Rounded to the nearest level and clamped, in integers: branch-free, so the loop vectorizes.
+uint32_t ToByte(float value)
+{
+    const int level = int(value + 0.5f); // towards zero: anything below -0.5 ends at 0 all the same
+    return uint32_t(level < 0 ? 0 : level > 255 ? 255 : level);
+}
+
+// One row to RGB32 (0xffRRGGBB): a single pass that the compiler vectorizes, for the widest
+// vectors the processor has (chosen when the program loads, as zimg chooses its own).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint32_t* out, int width,
+                const Conversion& c)
+{
+    for (int x = 0; x < width; ++x) {
+        const float luma = (float(y[x]) - c.lumaOffset) * c.lumaScale;
+        const float blue = float(cb[x]) - 32768.0f;
+        const float red = float(cr[x]) - 32768.0f;
+        out[x] = 0xff000000u | ToByte(luma + c.crToR * red) << 16
+            | ToByte(luma + c.cbToG * blue + c.crToG * red) << 8 | ToByte(luma + c.cbToB * blue);
     }
 }
 
@@ -78,10 +125,10 @@ struct GraphFree {
     void operator()(zimg_filter_graph* graph) const { zimg_filter_graph_free(graph); }
 };
 
-// Three planes of rows, each row aligned for zimg and libyuv: 8-bit I420 (the second and third
-// plane half as wide), or three alike of 8 or 16 bits (planar RGB, 4:4:4).
+// Three planes of rows, each row aligned for zimg: 8-bit I420 (the second and third plane half
+// as wide), or three alike of 16 bits (4:4:4).
 struct Planes {
-    enum class Kind { I420, Full8, Full16 };
+    enum class Kind { I420, Full16 };
     Planes() = default;
     Planes(Kind kind, int width, int rows, int chromaRows)
         : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)),
@@ -110,12 +157,12 @@ private:
 
 } // namespace
 
-// Two zimg graphs from a source layout (size, chroma siting, matrix, range) to RGB at the target
-// size, with their scratch memory. The first stretches the planes to the target size, chroma
-// straight to full size (4:4:4, 16 bits: no rounding on the way); the second converts to RGB in
-// floating point, so every matrix is exact (libyuv's fixed-point one holds a Cb->B factor of
-// at most 2.0, where BT.709 needs 2.1124: HD blues and yellows were 10-22 levels off). One
-// graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
+// A zimg graph from a source layout (size, chroma siting, matrix, range) to the target size,
+// with its scratch memory, and the conversion to RGB of what it leaves. The graph stretches the
+// planes, chroma straight to full size (4:4:4, 16 bits: no rounding on the way), and
+// ConvertRow turns them into RGB32 in one pass (zimg's own conversion to planar RGB and
+// libyuv's interleave after it took two passes more: a third of the time of a PAL frame).
+// One graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
 // from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses
 // or strides off its alignment, odd sizes) are copied in a few rows at a time, just ahead of
 // the filter, into an aligned ring of rows; odd sizes get their last column and row repeated.
@@ -150,13 +197,6 @@ public:
         scaled.subsample_h = 0;
         scaled.pixel_type = ZIMG_PIXEL_WORD;
         scaled.depth = 16;
-        // Full-range RGB; primaries and transfer stay as they are (unspecified on both sides).
-        zimg_image_format rgb = scaled;
-        rgb.pixel_type = ZIMG_PIXEL_BYTE;
-        rgb.depth = 8;
-        rgb.color_family = ZIMG_COLOR_RGB;
-        rgb.matrix_coefficients = ZIMG_MATRIX_RGB;
-        rgb.pixel_range = ZIMG_RANGE_FULL;
 
         zimg_graph_builder_params params;
         zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
@@ -167,15 +207,13 @@ public:
 
         auto resampler = std::shared_ptr<Resampler>(new Resampler(layout, target));
         resampler->m_graph.reset(zimg_filter_graph_build(&source, &scaled, &params));
-        resampler->m_convert.reset(zimg_filter_graph_build(&scaled, &rgb, &params));
-        size_t scratch = 0, convertScratch = 0;
+        size_t scratch = 0;
         unsigned rows = 0;
-        if (!resampler->m_graph || !resampler->m_convert
+        if (!resampler->m_graph
             || zimg_filter_graph_get_tmp_size(resampler->m_graph.get(), &scratch) != ZIMG_ERROR_SUCCESS
-            || zimg_filter_graph_get_tmp_size(resampler->m_convert.get(), &convertScratch) != ZIMG_ERROR_SUCCESS
             || zimg_filter_graph_get_input_buffering(resampler->m_graph.get(), &rows) != ZIMG_ERROR_SUCCESS)
             return nullptr;
-        resampler->m_scratch = AllocateAligned(std::max(scratch, convertScratch));
+        resampler->m_scratch = AllocateAligned(scratch);
         // A power of two of rows (zimg indexes the ring by mask), or the whole picture.
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
@@ -183,16 +221,24 @@ public:
         resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
                                    mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
         resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), int(scaled.height), int(scaled.height));
-        resampler->m_rgb = Planes(Planes::Kind::Full8, int(rgb.width), int(rgb.height), int(rgb.height));
-        if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory
-            || !resampler->m_rgb.memory)
+        if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory)
             return nullptr;
+        resampler->m_conversion = ConversionFor(layout.matrix, layout.range == GST_VIDEO_COLOR_RANGE_0_255);
         return resampler;
     }
 
     bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
-    // The last picture: R, G and B planes at the target size.
-    const Planes& Rgb() const { return m_rgb; }
+
+    // The last picture stretched, in RGB32 rows of stride bytes.
+    void ToRgb(uint8_t* pixels, qsizetype stride) const
+    {
+        const auto row = [this](int plane, int y) {
+            return reinterpret_cast<const uint16_t*>(m_scaled.data[plane] + ptrdiff_t(y) * m_scaled.stride[plane]);
+        };
+        for (int y = 0; y < m_target.height(); ++y)
+            ConvertRow(row(0, y), row(1, y), row(2, y), reinterpret_cast<uint32_t*>(pixels + y * stride),
+                       m_target.width(), m_conversion);
+    }
 
     bool Resample(const GstVideoFrame& frame)
     {
@@ -216,20 +262,8 @@ public:
             target.plane[plane].stride = m_scaled.stride[plane];
             target.plane[plane].mask = ZIMG_BUFFER_MAX;
         }
-        if (zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
-                                      inPlace ? nullptr : &Resampler::CopyRows, inPlace ? nullptr : this,
-                                      nullptr, nullptr)
-            != ZIMG_ERROR_SUCCESS)
-            return false;
-        zimg_image_buffer_const scaled { };
-        scaled.version = ZIMG_API_VERSION;
-        zimg_image_buffer rgb { };
-        rgb.version = ZIMG_API_VERSION;
-        for (int plane = 0; plane < 3; ++plane) {
-            scaled.plane[plane] = { m_scaled.data[plane], m_scaled.stride[plane], ZIMG_BUFFER_MAX };
-            rgb.plane[plane] = { m_rgb.data[plane], m_rgb.stride[plane], ZIMG_BUFFER_MAX };
-        }
-        return zimg_filter_graph_process(m_convert.get(), &scaled, &rgb, m_scratch.get(), nullptr, nullptr,
+        return zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
+                                         inPlace ? nullptr : &Resampler::CopyRows, inPlace ? nullptr : this,
                                          nullptr, nullptr)
             == ZIMG_ERROR_SUCCESS;
     }
@@ -267,13 +301,12 @@ private:
 
     Layout m_layout;
     QSize m_target;
-    std::unique_ptr<zimg_filter_graph, GraphFree> m_graph;   // the stretch
-    std::unique_ptr<zimg_filter_graph, GraphFree> m_convert; // to RGB
+    std::unique_ptr<zimg_filter_graph, GraphFree> m_graph; // the stretch
     AlignedMemory m_scratch;
     Planes m_ring; // source rows when the source cannot be read in place
     unsigned m_ringMask = 0;
     Planes m_scaled; // the picture at the target size: Y, U and V planes, 16 bits
-    Planes m_rgb;
+    Conversion m_conversion { };
     const uint8_t* m_source[3] { };
     int m_sourceStride[3] { };
 };
@@ -328,9 +361,7 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     Resampler* const resampler = ResamplerFor(frame);
     if (!resampler || !resampler->Resample(frame))
         return { };
-    const Planes& rgb = resampler->Rgb();
-    libyuv::MergeARGBPlane(rgb.data[0], rgb.stride[0], rgb.data[1], rgb.stride[1], rgb.data[2], rgb.stride[2],
-                           nullptr, 0, Pixels(), int(Stride()), m_size.width(), m_size.height());
+    resampler->ToRgb(Pixels(), Stride());
     return Image();
 }
 

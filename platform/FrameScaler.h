@@ -11,11 +11,11 @@
 
 namespace platform {
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size and
-// converts them to RGB, both by zimg: Lanczos luma (3 taps: its filter widens with the
-// downscale ratio, so HD pictures keep fine detail without false patterns), the colours by the
-// matrix and range the stream signals (an untagged stream: BT.709 above 576 lines, BT.601 up
-// to it) at full precision; libyuv only interleaves the planes. Every frame is written
+// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size by zimg
+// (Lanczos luma, 3 taps: its filter widens with the downscale ratio, so HD pictures keep fine
+// detail without false patterns) and converts them to RGB by the matrix and range the stream
+// signals (an untagged stream: BT.709 above 576 lines, BT.601 up to it) in floating point, in
+// one pass of its own. Every frame is written
 // in place into one buffer, which each returned image shares: an image kept from an earlier
 // call (the window's) shows the newest frame once the next is scaled, and the buffer lives as
 // long as any of them. The caller shows each frame before scaling the next, on the same

@@ -452,6 +452,18 @@ void TestPicture::barsKeepTheSignalledColours_data()
         << mpeg2 + QStringList { QStringLiteral("-colorspace"), QStringLiteral("bt470bg") } + program << sdBars
         << "bt601" << "tv";
     QTest::newRow("SD untagged") << mpeg2 + program << sdBars << "bt601" << "tv";
+    // The rarer matrices MPEG-2 and H.264 can signal.
+    QTest::newRow("SD tagged SMPTE 240M")
+        << mpeg2 + QStringList { QStringLiteral("-colorspace"), QStringLiteral("smpte240m") } + program << sdBars
+        << "smpte240m" << "tv";
+    QTest::newRow("SD tagged FCC")
+        << mpeg2 + QStringList { QStringLiteral("-colorspace"), QStringLiteral("fcc") } + program << sdBars << "fcc"
+        << "tv";
+    QTest::newRow("HD H.264 tagged BT.2020")
+        << QStringList { QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-colorspace"),
+                         QStringLiteral("bt2020nc"), QStringLiteral("-f"), QStringLiteral("mpegts") }
+        << hdBars << "bt2020" << "tv";
     // MPEG-2 cannot signal full range; H.264 can.
     QTest::newRow("HD H.264 full range")
         << QStringList { QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"),

@@ -74,13 +74,16 @@ Conversion ConversionFor(zimg_matrix_coefficients_e matrix, bool fullRange)
 // Rounded to the nearest level and clamped, in integers: branch-free, so the loop vectorizes.
 uint32_t ToByte(float value)
 {
-    const int level = int(value + 0.5f); // towards zero: anything below -0.5 ends at 0 all the same
+    // Truncated towards zero, which rounds every value from -0.5 up; anything below ends at 0
+    // all the same. The values stay within a few hundred levels of the range.
+    const int level = int(value + 0.5f);
     return uint32_t(level < 0 ? 0 : level > 255 ? 255 : level);
 }
 
 // One row to RGB32 (0xffRRGGBB): a single pass that the compiler vectorizes, for the widest
 // vectors the processor has (chosen when the program loads, as zimg chooses its own).
-__attribute__((target_clones("avx512f", "avx2", "default"))) void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint32_t* out, int width,
+__attribute__((target_clones("avx512f", "avx2", "default")))
+void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint32_t* out, int width,
                 const Conversion& c)
 {
     for (int x = 0; x < width; ++x) {

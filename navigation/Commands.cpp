@@ -85,7 +85,6 @@ void Commands::PlayFile(int32_t index)
     if (playback::AtNestingBound()) {
         // A held key would otherwise add a call frame per key repeat until the stack runs out.
         m_replaceInnermost = true;
-        playback::InterruptInnermost();
         return;
     }
     const bool outermost = playback::PlaybackDepth() == 0;

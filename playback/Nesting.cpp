@@ -15,21 +15,11 @@ NestingLevel::NestingLevel() : m_outer(innermost)
 {
     innermost = this;
     ++depth;
-    if (m_outer)
-        m_outer->Interrupt();
-}
-
-void NestingLevel::Interrupt()
-{
-    // State NULL and unref: the interrupted pipeline's threads, buffers and sound go now.
-    m_stream.reset();
-    m_interrupted = true;
-}
-
-void InterruptInnermost()
-{
-    if (innermost)
-        innermost->Interrupt();
+    if (m_outer) {
+        // State NULL and unref: the interrupted pipeline's threads, buffers and sound go now.
+        m_outer->m_stream.reset();
+        m_outer->m_interrupted = true;
+    }
 }
 
 NestingLevel::~NestingLevel()

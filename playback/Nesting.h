@@ -16,11 +16,6 @@ inline constexpr int MaxNestedPlaybacks = 8;
 int PlaybackDepth();
 bool AtNestingBound();
 
-// The innermost playback ends as an interrupted level does, its stream released at once (it
-// goes down in the background): for a command that replaces it at the bound, so that the next
-// clip's first picture need not wait the ~10 ms a playing pipeline takes to stop.
-void InterruptInnermost();
-
 // One playback under way, from its set-up to its end, owning its stream. A level that a
 // nested playback interrupts never plays another frame (the inner one always returns with the
 // stop requested), so its stream is released as soon as the inner level starts: a waiting
@@ -39,9 +34,6 @@ public:
     bool Interrupted() const { return m_interrupted; }
 
 private:
-    friend void InterruptInnermost();
-    void Interrupt();
-
     NestingLevel* m_outer;
     std::unique_ptr<platform::MediaStream> m_stream;
     bool m_interrupted = false;

@@ -282,9 +282,6 @@ private Q_SLOTS:
         const std::string last = bench.Path(0);
         QCOMPARE(int(std::count(bench.media.log.begin(), bench.media.log.end(), "end")), 1);
         QCOMPARE(bench.media.log[bench.media.log.size() - 3], std::string("end"));
-        // A replaced clip's stream goes as an interrupted level's does, released without a wait
-        // for its stop (the next clip's first picture comes first): only the last one is stopped.
-        QCOMPARE(int(std::count(bench.media.log.begin(), bench.media.log.end(), "stop")), 1);
         QCOMPARE(bench.view.nameLine, "1 / " + std::to_string(clips) + " : clip00.bin");
     }
 

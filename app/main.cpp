@@ -3,7 +3,6 @@
 #include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
 #include "platform/MediaRuntime.h"
-#include "platform/MemoryReuse.h"
 #include "platform/SessionPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
@@ -18,7 +17,6 @@
 
 int main(int argc, char** argv)
 {
-    platform::KeepFreedMemoryForReuse();
     // Qt takes its own options out of argv; the viewer's arguments are the caller's.
     const platform::Invocation invocation
         = platform::ReadInvocation(platform::CommandLineArguments(argc, argv));

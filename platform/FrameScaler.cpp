@@ -162,8 +162,8 @@ private:
 
 // A zimg graph from a source layout (size, chroma siting, matrix, range) to the target size,
 // with its scratch memory, and the conversion to RGB of what it leaves. The graph stretches the
-// planes, chroma straight to full size (4:4:4, 16 bits: no rounding on the way), and
-// ConvertRow turns them into RGB32 in one pass (zimg's own conversion to planar RGB and
+// planes, chroma straight to full size (4:4:4, 16 bits: no rounding on the way), a few rows at
+// a time into a ring, and ConvertRow turns each row into RGB32 as it comes (zimg's own conversion to planar RGB and
 // libyuv's interleave after it took two passes more: a third of the time of a PAL frame).
 // One graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
 // from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses
@@ -212,18 +212,23 @@ public:
         resampler->m_graph.reset(zimg_filter_graph_build(&source, &scaled, &params));
         size_t scratch = 0;
         unsigned rows = 0;
+        unsigned scaledRows = 0;
         if (!resampler->m_graph
             || zimg_filter_graph_get_tmp_size(resampler->m_graph.get(), &scratch) != ZIMG_ERROR_SUCCESS
-            || zimg_filter_graph_get_input_buffering(resampler->m_graph.get(), &rows) != ZIMG_ERROR_SUCCESS)
+            || zimg_filter_graph_get_input_buffering(resampler->m_graph.get(), &rows) != ZIMG_ERROR_SUCCESS
+            || zimg_filter_graph_get_output_buffering(resampler->m_graph.get(), &scaledRows) != ZIMG_ERROR_SUCCESS)
             return nullptr;
         resampler->m_scratch = AllocateAligned(scratch);
-        // A power of two of rows (zimg indexes the ring by mask), or the whole picture.
+        // Powers of two of rows (zimg indexes a ring by mask), or the whole picture.
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
         const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
         resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
                                    mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
-        resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), int(scaled.height), int(scaled.height));
+        const unsigned scaledMask = zimg_select_buffer_mask(scaledRows);
+        resampler->m_scaledMask = scaledMask;
+        const int scaledRing = scaledMask == ZIMG_BUFFER_MAX ? int(scaled.height) : int(scaledMask) + 1;
+        resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), scaledRing, scaledRing);
         if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory)
             return nullptr;
         resampler->m_conversion = ConversionFor(layout.matrix, layout.range == GST_VIDEO_COLOR_RANGE_0_255);
@@ -232,19 +237,11 @@ public:
 
     bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
 
-    // The last picture stretched, in RGB32 rows of stride bytes.
-    void ToRgb(uint8_t* pixels, qsizetype stride) const
+    // frame stretched into RGB32 rows of stride bytes at pixels.
+    bool Resample(const GstVideoFrame& frame, uint8_t* pixels, qsizetype stride)
     {
-        const auto row = [this](int plane, int y) {
-            return reinterpret_cast<const uint16_t*>(m_scaled.data[plane] + ptrdiff_t(y) * m_scaled.stride[plane]);
-        };
-        for (int y = 0; y < m_target.height(); ++y)
-            ConvertRow(row(0, y), row(1, y), row(2, y), reinterpret_cast<uint32_t*>(pixels + y * stride),
-                       m_target.width(), m_conversion);
-    }
-
-    bool Resample(const GstVideoFrame& frame)
-    {
+        m_pixels = pixels;
+        m_pixelStride = stride;
         for (int plane = 0; plane < 3; ++plane) {
             m_source[plane] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, plane));
             m_sourceStride[plane] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, plane);
@@ -263,11 +260,11 @@ public:
             source.plane[plane].mask = inPlace ? ZIMG_BUFFER_MAX : m_ringMask;
             target.plane[plane].data = m_scaled.data[plane];
             target.plane[plane].stride = m_scaled.stride[plane];
-            target.plane[plane].mask = ZIMG_BUFFER_MAX;
+            target.plane[plane].mask = m_scaledMask;
         }
         return zimg_filter_graph_process(m_graph.get(), &source, &target, m_scratch.get(),
                                          inPlace ? nullptr : &Resampler::CopyRows, inPlace ? nullptr : this,
-                                         nullptr, nullptr)
+                                         &Resampler::ConvertRows, this)
             == ZIMG_ERROR_SUCCESS;
     }
 
@@ -286,6 +283,22 @@ private:
         for (const int plane : { 1, 2 })
             self.CopyRow(plane, chromaRow, std::min(chromaRow, lastChromaRow), int(left) / 2,
                          HalfUp(int(right)), HalfUp(self.m_layout.width));
+        return 0;
+    }
+
+    // zimg has written row `row` of the stretched planes (columns left to right) into their
+    // ring: it goes to RGB while it is still in the cache, and the stretched picture is never
+    // held whole (2 MB of 16-bit planes at 704 x 480).
+    static int ConvertRows(void* user, unsigned row, unsigned left, unsigned right)
+    {
+        const auto& self = *static_cast<const Resampler*>(user);
+        const auto scaled = [&](int plane) {
+            return reinterpret_cast<const uint16_t*>(self.m_scaled.data[plane]
+                                                     + ptrdiff_t(row & self.m_scaledMask) * self.m_scaled.stride[plane])
+                + left;
+        };
+        auto* out = reinterpret_cast<uint32_t*>(self.m_pixels + ptrdiff_t(row) * self.m_pixelStride) + left;
+        ConvertRow(scaled(0), scaled(1), scaled(2), out, int(right - left), self.m_conversion);
         return 0;
     }
 
@@ -308,10 +321,13 @@ private:
     AlignedMemory m_scratch;
     Planes m_ring; // source rows when the source cannot be read in place
     unsigned m_ringMask = 0;
-    Planes m_scaled; // the picture at the target size: Y, U and V planes, 16 bits
+    Planes m_scaled; // rows of the picture at the target size: Y, U and V planes, 16 bits
+    unsigned m_scaledMask = 0;
     Conversion m_conversion { };
     const uint8_t* m_source[3] { };
     int m_sourceStride[3] { };
+    uint8_t* m_pixels = nullptr; // where the RGB32 rows go
+    qsizetype m_pixelStride = 0;
 };
 
 FrameScaler::FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache)
@@ -362,9 +378,8 @@ QImage FrameScaler::Scale(const GstVideoFrame& frame)
     if (width <= 0 || height <= 0)
         return { };
     Resampler* const resampler = ResamplerFor(frame);
-    if (!resampler || !resampler->Resample(frame))
+    if (!resampler || !resampler->Resample(frame, Pixels(), Stride()))
         return { };
-    resampler->ToRgb(Pixels(), Stride());
     return Image();
 }
 

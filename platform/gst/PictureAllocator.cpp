@@ -1,5 +1,8 @@
 #include "platform/gst/PictureAllocator.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -8,12 +11,37 @@ namespace platform::gst {
 
 namespace {
 
-// A block of memory as the C library gave it, with the size and alignment it was asked for.
+// A block of memory mapped for pictures, with the size and alignment it was asked for.
 struct Block {
-    guint8* start = nullptr; // what g_malloc returned
+    guint8* start = nullptr; // where the mapping begins
     gsize maxSize = 0;
     gsize align = 0;        // a mask, as GstMemory keeps it
 };
+
+// Pictures are mapped from the kernel, never taken from the C library's heaps: a thread's heap
+// keeps what is freed into it (glibc gives back only what lies free at its top, beyond a bound
+// it raises to twice the largest block it has seen), so the pictures of a pipeline that is gone
+// (a prepared neighbour's: 20 MB of HD pictures) stayed resident in the arena of a thread that
+// ran once. A mapping goes back whole when it is unmapped.
+gsize MappedSize(gsize maxSize, gsize align)
+{
+    static const gsize page = gsize(sysconf(_SC_PAGESIZE));
+    // A page-aligned start serves every alignment below a page.
+    return maxSize + (align >= page ? align : 0);
+}
+
+Block MapBlock(gsize maxSize, gsize align)
+{
+    void* start = mmap(nullptr, MappedSize(maxSize, align), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED)
+        g_error("cannot map %" G_GSIZE_FORMAT " bytes for a picture", maxSize);
+    return { static_cast<guint8*>(start), maxSize, align };
+}
+
+void UnmapBlock(const Block& block)
+{
+    munmap(block.start, MappedSize(block.maxSize, block.align));
+}
 
 guint8* AlignedData(const Block& block)
 {
@@ -76,7 +104,7 @@ PictureMemory* NewMemory(GstAllocator* allocator, GstMemoryFlags flags, gsize ma
         }
     }
     if (!block.start)
-        block = Block { static_cast<guint8*>(g_malloc(maxSize + align)), maxSize, align };
+        block = MapBlock(maxSize, align);
     auto* memory = new PictureMemory { { }, block, AlignedData(block) };
     gst_memory_init(GST_MEMORY_CAST(memory), flags, allocator, nullptr, maxSize, align, offset, size);
     return memory;
@@ -105,7 +133,7 @@ void Free(GstAllocator* allocator, GstMemory* gstMemory)
             kept.blocks.push_back(memory->block);
         } else {
             lock.unlock();
-            g_free(memory->block.start);
+            UnmapBlock(memory->block);
         }
     }
     delete memory;
@@ -190,7 +218,7 @@ void Finalize(GObject* object)
 {
     auto* self = reinterpret_cast<ReelmondPictureAllocator*>(object);
     for (const Block& block : self->kept->blocks)
-        g_free(block.start);
+        UnmapBlock(block);
     delete self->kept;
     G_OBJECT_CLASS(reelmond_picture_allocator_parent_class)->finalize(object);
 }

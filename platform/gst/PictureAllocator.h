@@ -9,7 +9,8 @@
 // mapped while libmpeg2 predicts from it) into new memory of the original's allocator before it
 // pushes it, and that copy is freed when the sink is done with it. From the C library, each such
 // picture (3 MB at HD) was mapped or taken from a thread's heap, given back once it was freed,
-// and faulted in anew by the next one.
+// and faulted in anew by the next one. The blocks are mapped from the kernel, never taken from
+// the C library's heaps, so that a pipeline's pictures go back whole when it is gone.
 namespace platform::gst {
 
 // A new allocator; the memory it hands out holds it, so it lives as long as any picture does.

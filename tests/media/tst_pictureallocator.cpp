@@ -107,6 +107,7 @@ void TestPictureAllocator::freedBlocksComeBack_data()
     QTest::newRow("same size") << HdPicture << Aligned << true;
     QTest::newRow("another size") << gsize(622080) << Aligned << false;
     QTest::newRow("another alignment") << HdPicture << gsize(15) << false;
+    QTest::newRow("beyond a page") << HdPicture << gsize(16383) << false;
 }
 
 void TestPictureAllocator::freedBlocksComeBack()

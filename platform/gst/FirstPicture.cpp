@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/FreedMemory.h"
 #include "platform/LoopWake.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/GstStateChange.h"
@@ -147,7 +148,9 @@ public:
         // The pipeline goes down on the state-change pool, which holds it until then, once its
         // preroll has ended (at once when the picture has come).
         m_change = StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
-        StateChange::Start(m_pipeline.get(), GST_STATE_NULL, std::move(m_change));
+        // Its threads freed its memory (the demuxed packets, the decoder's, 7 MB for an HD
+        // neighbour) into arenas that keep it; once it is disposed, that goes back.
+        StateChange::Start(m_pipeline.get(), GST_STATE_NULL, std::move(m_change), ReturnFreedMemory);
     }
 
     GstFirstPictureJob(const GstFirstPictureJob&) = delete;

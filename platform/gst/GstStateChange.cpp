@@ -11,6 +11,7 @@ struct StateChange::Shared {
     GstState state = GST_STATE_VOID_PENDING; // VOID_PENDING: settle only
     GstClockTime settleBound = 0;
     std::shared_ptr<StateChange> after;
+    std::function<void()> released;
     std::mutex mutex;
     std::condition_variable done;
     std::optional<GstStateChangeReturn> result;
@@ -56,7 +57,10 @@ void Change(gpointer data, gpointer)
     // The reference goes before the change counts as finished: the last one disposes a
     // released pipeline, which must be over before GStreamer is shut down
     // (WaitForAllStateChanges), or its objects are still alive then, or disposed while it ends.
+    const std::function<void()> released = std::move(shared.released);
     job.reset();
+    if (released)
+        released();
     Pending& pending = AllPending();
     {
         std::lock_guard lock(pending.mutex);
@@ -76,11 +80,13 @@ GThreadPool* Pool()
 } // namespace
 
 std::shared_ptr<StateChange> StateChange::Start(GstElement* element, GstState state,
-                                                std::shared_ptr<StateChange> after)
+                                                std::shared_ptr<StateChange> after,
+                                                std::function<void()> released)
 {
     auto shared = std::make_shared<Shared>();
     shared->state = state;
     shared->after = std::move(after);
+    shared->released = std::move(released);
     return Queue(element, std::move(shared));
 }
 

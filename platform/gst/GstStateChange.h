@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,8 +18,11 @@ public:
     // has finished, so the changes of one element happen in the order they were asked for.
     // The change holds its own reference to element until it is done, and counts as finished
     // only once that is gone (the last one disposes a released pipeline).
+    // released, when given, runs on the pool thread once the change has let its reference go
+    // (after the last one, element has been disposed), before the change counts as finished.
     static std::shared_ptr<StateChange> Start(GstElement* element, GstState state,
-                                              std::shared_ptr<StateChange> after);
+                                              std::shared_ptr<StateChange> after,
+                                              std::function<void()> released = { });
 
     // Waits on a pool thread, once after has finished, up to bound for element's pending
     // asynchronous change (a preroll) to end, changing nothing.

@@ -301,10 +301,14 @@ struct StepPress {
     bool wrong = false; // another clip's colour showed before the one asked for
 };
 
+// The clips' channels are 0x60 apart, so a pixel within half of that of one colour in every
+// channel is nearer to it than to any other. mpv's X11 output shows 0x20e080 as 0x47de80: a
+// bound of 40 missed that clip now and then, and mpv's "-" series never started.
 bool Similar(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40
-        && std::abs(qBlue(a) - qBlue(b)) < 40;
+    constexpr int Bound = 0x60 / 2;
+    return std::abs(qRed(a) - qRed(b)) < Bound && std::abs(qGreen(a) - qGreen(b)) < Bound
+        && std::abs(qBlue(a) - qBlue(b)) < Bound;
 }
 
 void TypeKey(Display* display, KeySym symbol)

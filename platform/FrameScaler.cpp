@@ -163,8 +163,9 @@ private:
 // A zimg graph from a source layout (size, chroma siting, matrix, range) to the target size,
 // with its scratch memory, and the conversion to RGB of what it leaves. The graph stretches the
 // planes, chroma straight to full size (4:4:4, 16 bits: no rounding on the way), a few rows at
-// a time into a ring, and ConvertRow turns each row into RGB32 as it comes (zimg's own conversion to planar RGB and
-// libyuv's interleave after it took two passes more: a third of the time of a PAL frame).
+// a time into a ring, and ConvertRow turns each row into RGB32 as it comes (zimg's own
+// conversion to planar RGB and libyuv's interleave after it took two passes more: a third of
+// the time of a PAL frame).
 // One graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
 // from there: twice the time for HD. Sources whose planes zimg cannot read in place (addresses
 // or strides off its alignment, odd sizes) are copied in a few rows at a time, just ahead of

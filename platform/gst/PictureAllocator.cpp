@@ -18,11 +18,11 @@ struct Block {
     gsize align = 0;        // a mask, as GstMemory keeps it
 };
 
-// Pictures are mapped from the kernel, never taken from the C library's heaps: a thread's heap
-// keeps what is freed into it (glibc gives back only what lies free at its top, beyond a bound
-// it raises to twice the largest block it has seen), so the pictures of a pipeline that is gone
-// (a prepared neighbour's: 20 MB of HD pictures) stayed resident in the arena of a thread that
-// ran once. A mapping goes back whole when it is unmapped.
+// Pictures are mapped from the kernel, never taken from the C library's heaps. In a heap, each
+// freed picture raised glibc's adaptive bounds (blocks below twice the largest freed one are
+// kept at a heap's top), or, with the bounds fixed for the whole process, a thread's freed
+// pictures stayed in its arena; mapped, a block is reused while the allocator keeps it and goes
+// back whole when it is unmapped, and the process needs no fixed bounds.
 gsize MappedSize(gsize maxSize, gsize align)
 {
     static const gsize page = gsize(sysconf(_SC_PAGESIZE));

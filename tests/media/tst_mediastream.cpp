@@ -27,9 +27,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
@@ -363,6 +365,7 @@ private Q_SLOTS:
     void droppedSoundLeavesNothingAlive();
     void cancelledOpensLeaveNothingAlive_data();
     void cancelledOpensLeaveNothingAlive();
+    void openGoingDownWhileItsPadsAreExposedLeavesNothingAlive();
     void soundLostWhilePlayingCostsOnlyTheSound();
     void clipStartsWhileTheSoundServerHangs();
     void hungSoundServerHoldsNoCall();
@@ -1116,6 +1119,21 @@ private:
     GstTracer* m_tracer;
 };
 
+// Those of counted that are a pipeline's own objects, as "2 GstDecodePad, ...": caps and pad
+// templates of the plugins loaded meanwhile live as long as GStreamer does.
+QString PipelineObjects(const QMap<QString, int>& counted)
+{
+    QStringList alive;
+    for (auto it = counted.begin(); it != counted.end(); ++it) {
+        const GType type = g_type_from_name(it.key().toLatin1().constData());
+        const bool pipelines = type && (g_type_is_a(type, GST_TYPE_PAD) || g_type_is_a(type, GST_TYPE_ELEMENT)
+                                        || g_type_is_a(type, GST_TYPE_BUS) || g_type_is_a(type, GST_TYPE_CLOCK));
+        if (pipelines && it.value() > 0)
+            alive << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    }
+    return alive.join(QStringLiteral(", "));
+}
+
 // A clip whose sound fails while it opens, opened again and again: once every stream has gone
 // down, nothing of its pipelines is left, in whatever order the failing sound branch and the
 // first pipeline's going down met. (playbin's output stage kept the stream synchronizer's pads
@@ -1179,18 +1197,113 @@ void TestMediaStream::cancelledOpensLeaveNothingAlive()
         stream.reset();
     }
     QVERIFY(gst::WaitForAllStateChanges(30 * GST_SECOND));
-    const QMap<QString, int> count = kept.Count();
-    // Of the pipelines' own objects: caps and pad templates of the plugins loaded meanwhile live
-    // as long as GStreamer does.
-    QStringList alive;
-    for (auto it = count.begin(); it != count.end(); ++it) {
-        const GType type = g_type_from_name(it.key().toLatin1().constData());
-        const bool pipelines = type && (g_type_is_a(type, GST_TYPE_PAD) || g_type_is_a(type, GST_TYPE_ELEMENT)
-                                        || g_type_is_a(type, GST_TYPE_BUS) || g_type_is_a(type, GST_TYPE_CLOCK));
-        if (pipelines && it.value() > 0)
-            alive << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
+    const QString alive = PipelineObjects(kept.Count());
+    QVERIFY2(alive.isEmpty(), qPrintable(alive));
+}
+
+// Holds decodebin's first exposure of its decoded pads, in the streaming thread that exposes
+// them, until the bin has begun going down: the moment a cancelled open meets only by chance
+// (once in some hundred runs under load). Both moments are known by the log lines written then:
+// the exposure, once it has its end pads, sorts them by their caps before it looks a second
+// time whether it is going down; and decodebin writes where it sets that it is (under the lock
+// that second look takes).
+class DecodebinExposureHeld {
+public:
+    DecodebinExposureHeld()
+    {
+        // Those lines go to this hook only, not to the test's output.
+        gst_debug_remove_log_function(gst_debug_log_default);
+        gst_debug_add_log_function(Log, this, nullptr);
+        gst_debug_set_threshold_for_name("decodebin", GST_LEVEL_LOG);
+        gst_debug_set_threshold_for_name("GST_CAPS", GST_LEVEL_DEBUG);
     }
-    QVERIFY2(alive.isEmpty(), qPrintable(alive.join(QStringLiteral(", "))));
+    // Only once no pipeline is left that could still log.
+    ~DecodebinExposureHeld()
+    {
+        gst_debug_unset_threshold_for_name("GST_CAPS");
+        gst_debug_unset_threshold_for_name("decodebin");
+        gst_debug_remove_log_function_by_data(this);
+        gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+    }
+    DecodebinExposureHeld(const DecodebinExposureHeld&) = delete;
+    DecodebinExposureHeld& operator=(const DecodebinExposureHeld&) = delete;
+
+    bool WaitUntilExposing(std::chrono::seconds bound)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [&] { return m_exposing; });
+    }
+    bool WentDown()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_goingDown;
+    }
+
+private:
+    static void Log(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar* function, gint,
+                    GObject* object, GstDebugMessage* message, gpointer data)
+    {
+        // Whether this thread's lines of decodebin since its last "Exposing" came from the
+        // exposure itself.
+        static thread_local bool inExposure = false;
+        auto& self = *static_cast<DecodebinExposureHeld*>(data);
+        const char* name = gst_debug_category_get_name(category);
+        const char* text = gst_debug_message_get(message);
+        if (g_strcmp0(name, "decodebin") == 0) {
+            if (g_str_has_prefix(text, "Exposing currently active chains"))
+                inExposure = true;
+            else if (g_strcmp0(function, "gst_decode_bin_expose") != 0 && g_strcmp0(function, "gst_decode_chain_expose") != 0)
+                inExposure = false;
+            if (g_str_has_prefix(text, "setting shutdown flag")) {
+                std::lock_guard lock(self.m_mutex);
+                self.m_goingDown = true;
+                self.m_changed.notify_all();
+            }
+            return;
+        }
+        if (!inExposure || g_strcmp0(name, "GST_CAPS") != 0 || !g_str_has_prefix(text, "get current pad caps")
+            || !object || g_strcmp0(G_OBJECT_TYPE_NAME(object), "GstDecodePad") != 0)
+            return;
+        std::unique_lock lock(self.m_mutex);
+        if (self.m_exposing)
+            return;
+        self.m_exposing = true;
+        self.m_changed.notify_all();
+        // Past the open's bound on going down (a settle of 3 s).
+        self.m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return self.m_goingDown; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_exposing = false;
+    bool m_goingDown = false;
+};
+
+// An open that goes down while decodebin exposes its decoded pads: nothing of its pipeline is
+// left. (decodebin kept its end pads for good when it found itself going down between its two
+// looks; cancelledOpensLeaveNothingAlive met that in CI once.)
+void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive()
+{
+    const gst::ObjectPtr<GstTracer> tracer = LeaksTracer();
+    if (!tracer)
+        QSKIP("needs GStreamer's leaks tracer (GST_TRACERS=leaks, as the leak check runs it)");
+    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("exposing.bin")),
+                                      { "--length", "1", "--container", "ts" });
+    QVERIFY(!clip.isEmpty());
+    QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+    QString alive;
+    {
+        DecodebinExposureHeld held;
+        const ObjectsMadeAndKept kept(tracer.get());
+        auto stream = NewStream(Sound::On);
+        stream->OpenFile(QFile::encodeName(clip).toStdString());
+        QVERIFY2(held.WaitUntilExposing(std::chrono::seconds(10)), "decodebin never exposed its pads");
+        stream.reset();
+        QVERIFY(gst::WaitForAllStateChanges(30 * GST_SECOND));
+        QVERIFY2(held.WentDown(), "the exposure was let go before decodebin went down");
+        alive = PipelineObjects(kept.Count());
+    }
+    QVERIFY2(alive.isEmpty(), qPrintable(alive));
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

@@ -1165,8 +1165,8 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
 
 // Opens cancelled at every moment of the open (the type found, the demuxer's pads, the decoders
 // and outputs being plugged, the preroll): once the streams have gone down, nothing of their
-// pipelines is left. (decodebin kept the decode pad of a stream it was still plugging, and its
-// proxy pad, when taken down meanwhile.)
+// pipelines is left. (decodebin kept the decode pads it was exposing, and their proxy pads, when
+// taken down meanwhile: the next case holds that moment.)
 void TestMediaStream::cancelledOpensLeaveNothingAlive_data()
 {
     QTest::addColumn<QStringList>("options");

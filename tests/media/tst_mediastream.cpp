@@ -1217,9 +1217,11 @@ public:
         gst_debug_set_threshold_for_name("decodebin", GST_LEVEL_LOG);
         gst_debug_set_threshold_for_name("GST_CAPS", GST_LEVEL_DEBUG);
     }
-    // Only once no pipeline is left that could still log.
+    // Once no pipeline is left that could still log (a case that failed let its stream go
+    // just before).
     ~DecodebinExposureHeld()
     {
+        gst::WaitForAllStateChanges(30 * GST_SECOND);
         gst_debug_unset_threshold_for_name("GST_CAPS");
         gst_debug_unset_threshold_for_name("decodebin");
         gst_debug_remove_log_function_by_data(this);

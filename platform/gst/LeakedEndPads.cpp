@@ -20,24 +20,35 @@ struct NotedPads {
     }
 };
 
-// Streaming threads of several streams ask at once.
-gboolean Note(GstElement*, GstPad* pad, GstCaps*, gpointer data)
+GQuark NotedQuark()
 {
-    auto& noted = *static_cast<NotedPads*>(data);
-    std::lock_guard lock(noted.mutex);
-    for (GWeakRef& known : noted.pads) {
+    static const GQuark quark = g_quark_from_static_string("reelmond-noted-end-pads");
+    return quark;
+}
+
+// Streaming threads of several streams ask at once.
+gboolean Note(GSignalInvocationHint*, guint count, const GValue* params, gpointer)
+{
+    if (count < 2)
+        return TRUE;
+    auto* noted = static_cast<NotedPads*>(g_object_get_qdata(G_OBJECT(g_value_get_object(&params[0])), NotedQuark()));
+    gpointer pad = g_value_get_object(&params[1]);
+    if (!noted || !pad)
+        return TRUE; // a decodebin not set up by us
+    std::lock_guard lock(noted->mutex);
+    for (GWeakRef& known : noted->pads) {
         gpointer alive = g_weak_ref_get(&known);
         if (alive)
             g_object_unref(alive);
         if (alive == pad)
             return TRUE;
     }
-    g_weak_ref_init(&noted.pads.emplace_back(), pad);
-    return TRUE; // decodebin's own answer: go on
+    g_weak_ref_init(&noted->pads.emplace_back(), pad);
+    return TRUE; // the hook stays
 }
 
-// Runs while decodebin is disposed, once its children and their pads' probes are gone.
-void LetGo(gpointer data, GObject*)
+// Runs when decodebin is finalized: its children, and with them its pads' probes, are gone.
+void LetGo(gpointer data)
 {
     auto* noted = static_cast<NotedPads*>(data);
     for (GWeakRef& known : noted->pads) {
@@ -59,9 +70,11 @@ void LetGo(gpointer data, GObject*)
 
 void LetGoOfLeakedEndPads(GstElement* decodebin)
 {
-    auto* noted = new NotedPads;
-    g_signal_connect(decodebin, "autoplug-continue", G_CALLBACK(Note), noted);
-    g_object_weak_ref(G_OBJECT(decodebin), LetGo, noted);
+    // One hook for the process, as for any decodebin made: it notes only for those set up here.
+    static const gulong hook = g_signal_add_emission_hook(
+        g_signal_lookup("autoplug-continue", G_OBJECT_TYPE(decodebin)), 0, Note, nullptr, nullptr);
+    (void)hook;
+    g_object_set_qdata_full(G_OBJECT(decodebin), NotedQuark(), new NotedPads, LetGo);
 }
 
 } // namespace platform::gst

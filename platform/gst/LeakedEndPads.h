@@ -6,13 +6,12 @@
 // itself going down between its two looks at that (an open cancelled at that moment, once in
 // some hundred under load), it returns without letting them go: each pad and its proxy pad
 // stay alive for good. The pads it asks "autoplug-continue" about are noted; once decodebin
-// is disposed, none of them is anyone's any more, so one still alive with no parent and only
-// that reference is such a leaked pad, and is let go.
+// is gone, none of them is anyone's any more, so one still alive with no parent and only that
+// reference is such a leaked pad, and is let go.
 namespace platform::gst {
 
-// Sets this up on a decodebin. Its signal handler comes before any that may answer "stop"
-// (which ends the signal's emission); a pad whose caps were final from the demuxer on is
-// asked about only there and not noted.
+// Sets this up on a decodebin. The pads are noted by an emission hook, which sees every
+// emission of the signal: a handler would miss those that one before it (playbin's) ends.
 void LetGoOfLeakedEndPads(GstElement* decodebin);
 
 } // namespace platform::gst

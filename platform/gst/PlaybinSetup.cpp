@@ -135,7 +135,7 @@ constexpr ElementChange ElementChanges[] = {
       "the sequence end code on" },
     { When::Made, "decodebin", LetGoOfLeakedEndPads, false,
       "the end pads decodebin kept when it went down while it exposed them are let go once it "
-      "is disposed (LeakedEndPads); before the next row, whose handler may end the signal",
+      "is gone (LeakedEndPads)",
       "gst_decode_bin_expose returns without unreffing its end pads when it finds the bin "
       "shutting down at its second look" },
     { When::Made, "decodebin", LeaveSoundUndecoded, true,

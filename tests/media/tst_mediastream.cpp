@@ -365,6 +365,7 @@ private Q_SLOTS:
     void droppedSoundLeavesNothingAlive();
     void cancelledOpensLeaveNothingAlive_data();
     void cancelledOpensLeaveNothingAlive();
+    void openGoingDownWhileItsPadsAreExposedLeavesNothingAlive_data();
     void openGoingDownWhileItsPadsAreExposedLeavesNothingAlive();
     void soundLostWhilePlayingCostsOnlyTheSound();
     void clipStartsWhileTheSoundServerHangs();
@@ -1283,15 +1284,33 @@ private:
 
 // An open that goes down while decodebin exposes its decoded pads: nothing of its pipeline is
 // left. (decodebin kept its end pads for good when it found itself going down between its two
-// looks; cancelledOpensLeaveNothingAlive met that in CI once.)
+// looks; cancelledOpensLeaveNothingAlive met that in CI once.) PCM sound is decoded already at
+// the demuxer's pad: playbin's answer to that pad ends decodebin's question about it.
+void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive_data()
+{
+    QTest::addColumn<bool>("pcmSound");
+    QTest::newRow("transport stream, MP2 sound") << false;
+    QTest::newRow("Matroska, PCM sound") << true;
+}
+
 void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive()
 {
+    QFETCH(bool, pcmSound);
     const gst::ObjectPtr<GstTracer> tracer = LeaksTracer();
     if (!tracer)
         QSKIP("needs GStreamer's leaks tracer (GST_TRACERS=leaks, as the leak check runs it)");
-    const QString clip = NumberedClip(m_dir.filePath(QStringLiteral("exposing.bin")),
-                                      { "--length", "1", "--container", "ts" });
+    QString clip = NumberedClip(m_dir.filePath(QStringLiteral("exposing.bin")),
+                                { "--length", "1", "--container", "ts" });
     QVERIFY(!clip.isEmpty());
+    if (pcmSound) {
+        const QString remuxed = m_dir.filePath(QStringLiteral("exposing-pcm.mkv"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), { "-v", "error", "-y", "-i", clip, "-map", "0", "-c:v", "copy",
+                                                 "-c:a", "pcm_s16le", remuxed });
+        QVERIFY2(ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
+        clip = remuxed;
+    }
     QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
     QString alive;
     {

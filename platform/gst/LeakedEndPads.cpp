@@ -74,6 +74,10 @@ void LetGoOfLeakedEndPads(GstElement* decodebin)
     static const gulong hook = g_signal_add_emission_hook(
         g_signal_lookup("autoplug-continue", G_OBJECT_TYPE(decodebin)), 0, Note, nullptr, nullptr);
     (void)hook;
+    // uridecodebin keeps a decodebin for its next open, and adding it again sets it up again:
+    // its pads are noted on the list it has until it is gone.
+    if (g_object_get_qdata(G_OBJECT(decodebin), NotedQuark()))
+        return;
     g_object_set_qdata_full(G_OBJECT(decodebin), NotedQuark(), new NotedPads, LetGo);
 }
 

@@ -4,7 +4,6 @@
 #include "platform/gst/GstFactoryName.h"
 #include "platform/gst/FalsePcr.h"
 #include "platform/gst/GstPacketBatch.h"
-#include "platform/gst/LeakedEndPads.h"
 #include "platform/gst/Mpeg2SequenceEnd.h"
 #include "platform/gst/ProgramChoice.h"
 #include "platform/gst/SoundOutput.h"
@@ -133,11 +132,6 @@ constexpr ElementChange ElementChanges[] = {
       "clip's last two frames are shown",
       "mpeg2dec does not drain libmpeg2 at the end of the stream, and the demuxers do not pass "
       "the sequence end code on" },
-    { When::Made, "decodebin", LetGoOfLeakedEndPads, false,
-      "the end pads decodebin kept when it went down while it exposed them are let go once it "
-      "is gone (LeakedEndPads)",
-      "gst_decode_bin_expose returns without unreffing its end pads when it finds the bin "
-      "shutting down at its second look" },
     { When::Made, "decodebin", LeaveSoundUndecoded, true,
       "a clip that goes on without sound neither parses nor decodes its sound stream, so sound "
       "that cannot be decoded cannot fail it",

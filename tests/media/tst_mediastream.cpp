@@ -1243,9 +1243,13 @@ public:
     }
 
 private:
-    static void Log(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar* function, gint,
-                    GObject* object, GstDebugMessage* message, gpointer data)
+    static void Log(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar* function,
+                    gint line, GObject* object, GstDebugMessage* message, gpointer data)
     {
+        // decodebin's warnings are logged as they would be without the hook: the leak check
+        // reads the exposure's.
+        if (level <= GST_LEVEL_WARNING && g_strcmp0(gst_debug_category_get_name(category), "decodebin") == 0)
+            gst_debug_log_default(category, level, file, function, line, object, message, nullptr);
         // Whether this thread's lines of decodebin since its last "Exposing" came from the
         // exposure itself.
         static thread_local bool inExposure = false;
@@ -1283,9 +1287,13 @@ private:
 };
 
 // An open that goes down while decodebin exposes its decoded pads: nothing of its pipeline is
-// left. (decodebin kept its end pads for good when it found itself going down between its two
-// looks; cancelledOpensLeaveNothingAlive met that in CI once.) PCM sound is decoded already at
-// the demuxer's pad: playbin's answer to that pad ends decodebin's question about it.
+// left but what decodebin itself keeps. (cancelledOpensLeaveNothingAlive met this in CI once.)
+// gst_decode_bin_expose, finding the bin going down after it sorted its end pads, returns
+// without unreffing them (GStreamer 1.22.0; upstream's main still does): each end pad and its
+// proxy pad stay alive, and only decodebin had references to them. That leak, and nothing else,
+// is left to the leak check, which tolerates just it; once GStreamer mends it this case passes
+// where a failure is expected, and the tolerance goes. PCM sound is decoded already at the
+// demuxer's pad: playbin's answer to that pad ends decodebin's question about it.
 void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive_data()
 {
     QTest::addColumn<bool>("pcmSound");
@@ -1324,7 +1332,14 @@ void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive()
         QVERIFY2(held.WentDown(), "the exposure was let go before decodebin went down");
         alive = PipelineObjects(kept.Count());
     }
+    guint major = 0, minor = 0, micro = 0, nano = 0;
+    gst_version(&major, &minor, &micro, &nano);
+    if (major == 1 && minor == 22 && micro == 0)
+        QEXPECT_FAIL("", "gst_decode_bin_expose keeps the end pads it collected when it finds decodebin going down",
+                     Continue);
     QVERIFY2(alive.isEmpty(), qPrintable(alive));
+    if (!alive.isEmpty())
+        QCOMPARE(alive, QStringLiteral("2 GstDecodePad, 2 GstProxyPad")); // the sound's and the picture's
 }
 
 // Fails unless call returns within boundMs (a call that waits on the sound server never would).

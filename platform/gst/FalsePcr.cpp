@@ -38,6 +38,12 @@ void WritePcr(uint8_t* packet, int64_t pcr)
 GstPadProbeReturn CheckBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto& check = *static_cast<PcrCheck*>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_BOTH) {
+        const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+        if (type == GST_EVENT_FLUSH_STOP || type == GST_EVENT_SEGMENT)
+            check.Restart();
+        return GST_PAD_PROBE_OK;
+    }
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!buffer)
         return GST_PAD_PROBE_OK;
@@ -92,16 +98,19 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
                                          bool dryRun)
 {
     std::vector<std::size_t> replaced;
+    // A dry run that finds a false PCR leaves what it learnt behind: the same buffer is checked
+    // again, made writable.
+    const std::map<int, Clock> clocks = m_clocks;
+    const std::map<int, int64_t> lastPts = m_lastPts;
+    const uint64_t counted = m_counted;
+    if (offset && *offset != m_counted)
+        Restart();
     const uint64_t base = offset.value_or(m_counted);
     const std::optional<ts::Framing> framing = ts::FindFraming(data, size);
     if (!framing) {
         m_counted = base + size;
         return replaced;
     }
-    // A dry run that finds a false PCR leaves what it learnt behind: the same buffer is checked
-    // again, made writable.
-    const std::map<int, Clock> clocks = m_clocks;
-    const std::map<int, int64_t> lastPts = m_lastPts;
     for (std::size_t at = framing->first; at + ts::PacketSize <= size; at += framing->stride) {
         uint8_t* packet = data + at;
         if (packet[0] != ts::SyncByte)
@@ -145,15 +154,25 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
     if (dryRun && !replaced.empty()) {
         m_clocks = clocks;
         m_lastPts = lastPts;
+        m_counted = counted;
     }
     return replaced;
+}
+
+void PcrCheck::Restart()
+{
+    m_clocks.clear();
+    m_lastPts.clear();
 }
 
 void DropFalsePcrs(GstElement* tsdemux)
 {
     PadPtr sink(gst_element_get_static_pad(tsdemux, "sink"));
     if (sink)
-        gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER, CheckBuffer, new PcrCheck,
+        gst_pad_add_probe(sink.get(),
+                          GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
+                                          | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          CheckBuffer, new PcrCheck,
                           [](gpointer data) { delete static_cast<PcrCheck*>(data); });
 }
 

@@ -24,14 +24,21 @@
 // come that much early for the sound's clock (too late to be shown, one group of pictures).
 namespace platform::gst {
 
-// What the check knows of a stream between buffers.
+// What the check knows of a stream between buffers. It holds only while the bytes come in
+// order: tsdemux in pull mode reads the file's start, then its end, then plays from the start;
+// a seek jumps. What came before a break says nothing of the PCRs after it.
 class PcrCheck {
 public:
     // Replaces the false PCRs of the packets in data (size bytes, whole packets from the first
     // sync byte found; offset: where data lies in the stream, when known); returns the offsets
     // in data of the packets it changed (or, on a dry run, would change, data left as it is).
+    // Bytes at an offset other than where the last ones ended start the check anew.
     std::vector<std::size_t> Check(uint8_t* data, std::size_t size, std::optional<uint64_t> offset,
                                    bool dryRun);
+
+    // Forgets what it knows: the bytes after a flush or a new segment need not follow those
+    // before.
+    void Restart();
 
 private:
     // A PCR PID's clock: its last PCR (true or estimated), where in the stream that came, and
@@ -47,10 +54,11 @@ private:
 
     std::map<int, Clock> m_clocks;    // by PID
     std::map<int, int64_t> m_lastPts; // by PID: the latest PTS of a PES header
-    uint64_t m_counted = 0;           // bytes seen, for buffers without an offset
+    uint64_t m_counted = 0;           // where the last bytes ended (counted for those without an offset)
 };
 
-// Sets the check up before tsdemux (a probe on its sink pad).
+// Sets the check up before tsdemux (a probe on its sink pad: its buffers, and the flushes and
+// segments that break their order).
 void DropFalsePcrs(GstElement* tsdemux);
 
 } // namespace platform::gst

@@ -3,6 +3,7 @@
 
 #include "platform/TsPackets.h"
 #include "platform/gst/FalsePcr.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/gst/ProgramChoice.h"
 
 #include <QtTest/QTest>
@@ -11,6 +12,7 @@
 #include <vector>
 
 namespace ts = platform::ts;
+namespace gst = platform::gst;
 
 namespace {
 
@@ -96,11 +98,19 @@ class TestTransportStream : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void programmeWithPicture_data();
     void programmeWithPicture();
     void falsePcrIsReplacedRealJumpKept_data();
     void falsePcrIsReplacedRealJumpKept();
+    void pcrCheckFollowsTheBytesAsTheyCome_data();
+    void pcrCheckFollowsTheBytesAsTheyCome();
 };
+
+void TestTransportStream::initTestCase()
+{
+    gst_init(nullptr, nullptr);
+}
 
 void TestTransportStream::programmeWithPicture_data()
 {
@@ -192,6 +202,127 @@ void TestTransportStream::falsePcrIsReplacedRealJumpKept()
         QVERIFY2(std::abs(*after - expected) <= ts::Clock / 1000,
                  qPrintable(QStringLiteral("%1, expected %2").arg(*after).arg(expected)));
     }
+}
+
+namespace {
+
+// The bytes of one buffer, and where it lies in the file (nothing: a buffer without an
+// offset); a flush before it, when asked.
+struct Step {
+    char part;                      // of the clip: 's' its start, 'S' what follows, 'e' its end
+    std::optional<uint64_t> offset;
+    bool flushFirst = false;
+};
+
+constexpr int64_t PcrStep = ts::Clock * 40 / 1000;
+constexpr int PartPackets = 24;
+constexpr uint64_t EndOffset = 50'000'000; // the end of a two-minute SD recording
+
+// PCR-only packets of the PCR PID, one every 40 ms (no PES headers to go by, as a PCR PID
+// of its own has none): the clip's start, what follows it, or its end two minutes on; a
+// false PCR at packet falseAt of the end, when given.
+Bytes Part(char part, int falseAt = -1)
+{
+    const int64_t first = part == 'e' ? 120 * ts::Clock : ts::Clock + (part == 'S' ? (PartPackets + 6) * PcrStep : 0);
+    std::vector<Bytes> packets;
+    for (int index = 0; index < PartPackets; ++index)
+        packets.push_back(Packet(0x101, false, { }, index == falseAt ? 5'000'000'000 : first + index * PcrStep));
+    return Join(packets);
+}
+
+// Where the part is read from, if one is missing from a step.
+uint64_t OffsetOf(char part)
+{
+    return part == 'e' ? EndOffset : part == 'S' ? Part('s').size() : 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<Step>)
+
+// The check sees the bytes as tsdemux gets them: in pull mode it scans the file's start and
+// end before it plays from the start, a seek (the reopen after lost sound) jumps, and a
+// flush starts the stream anew. What it knows of the bytes before such a break says nothing
+// about those after it: true PCRs after a break come through as they are, and a false one is
+// still replaced. Each buffer goes through the probe on a real pad; the rows give the packets
+// whose PCR came out changed, as "buffer:packet" ("lost": its PCR taken out).
+void TestTransportStream::pcrCheckFollowsTheBytesAsTheyCome_data()
+{
+    QTest::addColumn<std::vector<Step>>("steps");
+    QTest::addColumn<int>("falseAt"); // a false PCR at this packet of the end; -1: none
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("in order") << std::vector<Step> { { 's', 0 }, { 'S', OffsetOf('S') } } << -1 << QStringList();
+    QTest::newRow("tsdemux's scan: start, end, start again")
+        << std::vector<Step> { { 's', 0 }, { 'e', EndOffset }, { 's', 0 }, { 'S', OffsetOf('S') } } << -1
+        << QStringList();
+    QTest::newRow("the same bytes twice") << std::vector<Step> { { 's', 0 }, { 's', 0 }, { 'S', OffsetOf('S') } }
+                                          << -1 << QStringList();
+    QTest::newRow("out of order: what follows first")
+        << std::vector<Step> { { 'S', OffsetOf('S') }, { 's', 0 } } << -1 << QStringList();
+    QTest::newRow("flushed, no offsets: the start again")
+        << std::vector<Step> { { 's', std::nullopt }, { 'S', std::nullopt }, { 's', std::nullopt, true } } << -1
+        << QStringList();
+    QTest::newRow("false PCR after the jump to the end")
+        << std::vector<Step> { { 's', 0 }, { 'e', EndOffset } } << 12 << QStringList { "1:12" };
+}
+
+void TestTransportStream::pcrCheckFollowsTheBytesAsTheyCome()
+{
+    QFETCH(std::vector<Step>, steps);
+    QFETCH(int, falseAt);
+    QFETCH(QStringList, changed);
+    const gst::ElementPtr sink = gst::SinkFloating(gst_element_factory_make("fakesink", nullptr));
+    QVERIFY(sink);
+    g_object_set(sink.get(), "sync", FALSE, "async", FALSE, nullptr);
+    QCOMPARE(gst_element_set_state(sink.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);
+    gst::DropFalsePcrs(sink.get());
+    const gst::PadPtr sinkPad(gst_element_get_static_pad(sink.get(), "sink"));
+    // What reaches the element: a probe after the check's.
+    std::vector<Bytes> received;
+    gst_pad_add_probe(
+        sinkPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            GstMapInfo map { };
+            if (gst_buffer_map(GST_PAD_PROBE_INFO_BUFFER(info), &map, GST_MAP_READ)) {
+                static_cast<std::vector<Bytes>*>(data)->emplace_back(map.data, map.data + map.size);
+                gst_buffer_unmap(GST_PAD_PROBE_INFO_BUFFER(info), &map);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &received, nullptr);
+    const gst::PadPtr source = gst::SinkFloating(gst_pad_new("src", GST_PAD_SRC));
+    gst_pad_set_active(source.get(), TRUE);
+    QCOMPARE(gst_pad_link(source.get(), sinkPad.get()), GST_PAD_LINK_OK);
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_BYTES);
+    gst_pad_push_event(source.get(), gst_event_new_stream_start("ts"));
+    gst_pad_push_event(source.get(), gst_event_new_caps(gst::CapsPtr(gst_caps_new_empty_simple("video/mpegts")).get()));
+    gst_pad_push_event(source.get(), gst_event_new_segment(&segment));
+
+    std::vector<Bytes> sent;
+    for (const Step& step : steps) {
+        if (step.flushFirst) {
+            gst_pad_push_event(source.get(), gst_event_new_flush_start());
+            gst_pad_push_event(source.get(), gst_event_new_flush_stop(TRUE));
+            gst_pad_push_event(source.get(), gst_event_new_segment(&segment));
+        }
+        sent.push_back(Part(step.part, step.part == 'e' ? falseAt : -1));
+        GstBuffer* buffer = gst_buffer_new_memdup(sent.back().data(), sent.back().size());
+        GST_BUFFER_OFFSET(buffer) = step.offset.value_or(GST_BUFFER_OFFSET_NONE);
+        QCOMPARE(gst_pad_push(source.get(), buffer), GST_FLOW_OK);
+    }
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    QCOMPARE(received.size(), sent.size());
+    QStringList seen;
+    for (size_t index = 0; index < sent.size(); ++index) {
+        for (int packet = 0; packet < PartPackets; ++packet) {
+            const std::optional<int64_t> before = ts::Pcr(sent[index].data() + packet * ts::PacketSize);
+            const std::optional<int64_t> after = ts::Pcr(received[index].data() + packet * ts::PacketSize);
+            if (before != after)
+                seen << QStringLiteral("%1:%2%3").arg(index).arg(packet).arg(after ? "" : " lost");
+        }
+    }
+    QCOMPARE(seen.join(QLatin1Char(' ')), changed.join(QLatin1Char(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestTransportStream)

@@ -109,11 +109,15 @@ constexpr ElementChange ElementChanges[] = {
       "as for video decoders", "decodebin tries another decoder only when linking fails" },
     { When::Made, "tsdemux", ChooseProgramme, false,
       "a multiplex plays its first programme, in the PAT's order, that has a picture, with its "
-      "own sound, when the first PMT in the file is a radio's, data's or teletext's",
-      "tsdemux demuxes the first programme whose PMT it parses (program-number -1)" },
+      "own sound, when the first PMT in the file is a radio's, data's or teletext's: the tables "
+      "are read from the buffers on their way in, tsdemux told before it reads each (ProgramChoice)",
+      "tsdemux demuxes the first programme whose PMT it parses (program-number -1), and takes "
+      "one only at its first PMT" },
     { When::Made, "tsdemux", DropFalsePcrs, false,
       "a PCR that neither follows the one before it nor fits the PTS of the streams around it "
-      "(damage) is replaced by where the clock stands by the bytes sent (FalsePcr)",
+      "(damage) is replaced by where the clock stands by the bytes sent (FalsePcr); the check "
+      "starts anew at a flush, a segment and bytes that do not follow the last (tsdemux's scan "
+      "of the file's end, a seek)",
       "mpegtspacketizer starts a new time base at any PCR jump and the clip stands still; "
       "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s" },
     { When::Made, "queue", ShortenVideoQueue, false,

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void initTestCase();
     void programmeWithPicture_data();
     void programmeWithPicture();
+    void programmeChosenBeforeTsdemuxReadsItsTable_data();
+    void programmeChosenBeforeTsdemuxReadsItsTable();
     void falsePcrIsReplacedRealJumpKept_data();
     void falsePcrIsReplacedRealJumpKept();
     void pcrCheckFollowsTheBytesAsTheyCome_data();
@@ -139,6 +141,63 @@ void TestTransportStream::programmeWithPicture()
     const std::optional<int> programme = platform::gst::ProgrammeToDemux(
         reinterpret_cast<const uint8_t*>(stream.constData()), size_t(stream.size()));
     QCOMPARE(programme.value_or(-1), expected);
+}
+
+// The tables come in buffers, and tsdemux reads each right after the choice has seen it: it
+// takes a programme only at the first PMT it parses of it, the one asked for or, asked for none,
+// the first. Each row's buffers are lists of the packets (the PAT, and PMTs by programme number)
+// in them; the programme tsdemux ends up demuxing (-1: none).
+void TestTransportStream::programmeChosenBeforeTsdemuxReadsItsTable_data()
+{
+    QTest::addColumn<QList<QList<int>>>("buffers"); // 0: the PAT; n: programme n's PMT
+    QTest::addColumn<QList<int>>("pat");            // the programmes of the PAT, in its order
+    QTest::addColumn<int>("demuxed");
+    // Programmes 1 and 4 are radio, 2 and 3 TV, 5 teletext.
+    QTest::newRow("all in one buffer") << QList<QList<int>> { { 0, 1, 2, 3 } } << QList<int> { 1, 2, 3 } << 2;
+    QTest::newRow("the radio's PMT a buffer before the TV's")
+        << QList<QList<int>> { { 0, 1 }, { 2, 3 } } << QList<int> { 1, 2, 3 } << 2;
+    QTest::newRow("the TV's PMT before the one first in the PAT")
+        << QList<QList<int>> { { 0, 1 }, { 3 }, { 2 } } << QList<int> { 1, 2, 3 } << 3;
+    QTest::newRow("a programme of the PAT never sent, a TV after it")
+        << QList<QList<int>> { { 0, 1 }, { 3 }, { 1 } } << QList<int> { 1, 7, 3 } << 3;
+    QTest::newRow("the PAT in a buffer of its own") << QList<QList<int>> { { 0 }, { 5 }, { 1, 2 } }
+                                                    << QList<int> { 5, 1, 2 } << 2;
+    QTest::newRow("TV first: tsdemux's own choice") << QList<QList<int>> { { 0, 2 }, { 1 } } << QList<int> { 1, 2 } << 2;
+    QTest::newRow("two radios, one a buffer later: one of them")
+        << QList<QList<int>> { { 0, 1 }, { 4 } } << QList<int> { 1, 4 } << 4;
+}
+
+void TestTransportStream::programmeChosenBeforeTsdemuxReadsItsTable()
+{
+    QFETCH(QList<QList<int>>, buffers);
+    QFETCH(QList<int>, pat);
+    QFETCH(int, demuxed);
+    const QMap<int, std::vector<uint8_t>> types { { 1, { 0x04 } }, { 2, { 0x02, 0x04 } }, { 3, { 0x1B, 0x0F } },
+                                                  { 4, { 0x0F } }, { 5, { 0x06 } } };
+    std::vector<std::pair<int, int>> entries;
+    for (const int number : pat)
+        entries.push_back({ number, 0x100 + number });
+    platform::gst::ProgrammeTables tables;
+    uint64_t offset = 0;
+    int asked = -1;
+    int taken = -1;
+    QSet<int> parsed;
+    for (const QList<int>& contents : buffers) {
+        std::vector<Bytes> packets;
+        for (const int table : contents)
+            packets.push_back(table == 0 ? Pat(entries) : Pmt(0x100 + table, types.value(table)));
+        const Bytes buffer = Join(packets);
+        asked = tables.Read(buffer.data(), buffer.size(), offset);
+        offset += buffer.size();
+        for (const int table : contents) {
+            if (table == 0 || !pat.contains(table) || parsed.contains(table))
+                continue;
+            parsed.insert(table);
+            if (asked == table || (asked == -1 && taken == -1))
+                taken = table;
+        }
+    }
+    QCOMPARE(taken, demuxed);
 }
 
 // PCRs every 40 ms on the video PID, each packet starting a PES whose PTS is 0.7 s ahead, and at

@@ -1164,10 +1164,51 @@ void TestMediaStream::droppedSoundLeavesNothingAlive()
                  qPrintable(QStringLiteral("%1 %2 alive").arg(count.value(QLatin1String(type))).arg(type)));
 }
 
+// Counts, while it lives, the exposures decodebin gave up at its look after sorting its end
+// pads, which keeps them (the leak check runs decodebin's warnings; its line in 1.22.0).
+class ExposuresGivenUp {
+public:
+    ExposuresGivenUp() { gst_debug_add_log_function(Log, this, nullptr); }
+    ~ExposuresGivenUp() { gst_debug_remove_log_function_by_data(this); }
+    ExposuresGivenUp(const ExposuresGivenUp&) = delete;
+    ExposuresGivenUp& operator=(const ExposuresGivenUp&) = delete;
+
+    int Count() const { return m_count; }
+
+private:
+    static void Log(GstDebugCategory* category, GstDebugLevel level, const gchar* file, const gchar* function,
+                    gint line, GObject*, GstDebugMessage* message, gpointer data)
+    {
+        if (level == GST_LEVEL_WARNING && line == 4779 && g_strcmp0(function, "gst_decode_bin_expose") == 0
+            && g_str_has_suffix(file, "gstdecodebin2.c")
+            && g_strcmp0(gst_debug_category_get_name(category), "decodebin") == 0
+            && g_str_has_prefix(gst_debug_message_get(message), "Currently, shutting down, aborting exposing"))
+            ++static_cast<ExposuresGivenUp*>(data)->m_count;
+    }
+
+    std::atomic<int> m_count = 0;
+};
+
+// counted without the end pads decodebin's exposure kept when it gave up (a GstDecodePad and its
+// GstProxyPad each), when it did: GStreamer 1.22.0's leak, which the leak check tolerates too.
+QMap<QString, int> WithoutExposuresLeak(QMap<QString, int> counted, const ExposuresGivenUp& givenUp)
+{
+    guint major = 0, minor = 0, micro = 0, nano = 0;
+    gst_version(&major, &minor, &micro, &nano);
+    const int pads = counted.value(QStringLiteral("GstDecodePad"));
+    if (givenUp.Count() > 0 && major == 1 && minor == 22 && micro == 0 && pads > 0
+        && counted.value(QStringLiteral("GstProxyPad")) == pads) {
+        qInfo("%d end pads kept by decodebin's exposure, given up %d times", pads, givenUp.Count());
+        counted.remove(QStringLiteral("GstDecodePad"));
+        counted.remove(QStringLiteral("GstProxyPad"));
+    }
+    return counted;
+}
+
 // Opens cancelled at every moment of the open (the type found, the demuxer's pads, the decoders
 // and outputs being plugged, the preroll): once the streams have gone down, nothing of their
-// pipelines is left. (decodebin kept the decode pads it was exposing, and their proxy pads, when
-// taken down meanwhile: the next case holds that moment.)
+// pipelines is left but the end pads decodebin itself keeps when it is taken down while it
+// exposes them (once in some hundred runs under load: the next case holds that moment).
 void TestMediaStream::cancelledOpensLeaveNothingAlive_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -1187,6 +1228,7 @@ void TestMediaStream::cancelledOpensLeaveNothingAlive()
     QVERIFY(!clip.isEmpty());
     const std::string path = QFile::encodeName(clip).toStdString();
     QVERIFY(gst::WaitForAllStateChanges(10 * GST_SECOND));
+    const ExposuresGivenUp givenUp;
     const ObjectsMadeAndKept kept(tracer.get());
     // A whole open takes ~40-150 ms here: cancelled from at once to after it, 2 ms apart, the
     // stream released as a nested playback releases one it waits for.
@@ -1198,7 +1240,7 @@ void TestMediaStream::cancelledOpensLeaveNothingAlive()
         stream.reset();
     }
     QVERIFY(gst::WaitForAllStateChanges(30 * GST_SECOND));
-    const QString alive = PipelineObjects(kept.Count());
+    const QString alive = PipelineObjects(WithoutExposuresLeak(kept.Count(), givenUp));
     QVERIFY2(alive.isEmpty(), qPrintable(alive));
 }
 
@@ -1323,6 +1365,7 @@ void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive()
     QString alive;
     {
         DecodebinExposureHeld held;
+        const ExposuresGivenUp givenUp;
         const ObjectsMadeAndKept kept(tracer.get());
         auto stream = NewStream(Sound::On);
         stream->OpenFile(QFile::encodeName(clip).toStdString());
@@ -1331,6 +1374,8 @@ void TestMediaStream::openGoingDownWhileItsPadsAreExposedLeavesNothingAlive()
         QVERIFY(gst::WaitForAllStateChanges(30 * GST_SECOND));
         QVERIFY2(held.WentDown(), "the exposure was let go before decodebin went down");
         alive = PipelineObjects(kept.Count());
+        QVERIFY2(PipelineObjects(WithoutExposuresLeak(kept.Count(), givenUp)).isEmpty(),
+                 "more alive than the end pads of the exposure given up");
     }
     guint major = 0, minor = 0, micro = 0, nano = 0;
     gst_version(&major, &minor, &micro, &nano);

@@ -35,7 +35,7 @@ void WritePcr(uint8_t* packet, int64_t pcr)
     packet[11] = 0;
 }
 
-GstPadProbeReturn CheckBuffer(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn CheckData(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto& check = *static_cast<PcrCheck*>(data);
     if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_BOTH) {
@@ -172,7 +172,7 @@ void DropFalsePcrs(GstElement* tsdemux)
         gst_pad_add_probe(sink.get(),
                           GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM
                                           | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-                          CheckBuffer, new PcrCheck,
+                          CheckData, new PcrCheck,
                           [](gpointer data) { delete static_cast<PcrCheck*>(data); });
 }
 

@@ -198,9 +198,9 @@ bool GstMediaStream::Positioned()
     // The landing of the last seek or step: the picture it prerolled on.
     SamplePtr landed = m_seeks > 0 ? m_video->TakePreroll() : nullptr;
     std::optional<StartLanding> landing;
-    if (const GstClockTime position = landed ? FramePosition(landed.get(), false) : GST_CLOCK_TIME_NONE;
+    if (const GstClockTime position = landed ? FramePosition(landed.get(), FrameEdge::Start) : GST_CLOCK_TIME_NONE;
         GST_CLOCK_TIME_IS_VALID(position)) {
-        const GstClockTime end = FramePosition(landed.get(), true);
+        const GstClockTime end = FramePosition(landed.get(), FrameEdge::End);
         landing = StartLanding { position, GST_CLOCK_TIME_IS_VALID(end) ? end - position : 0 };
     }
     const StartMove move = NextStartMove(m_startAt, m_seeks, m_stepped, landing);

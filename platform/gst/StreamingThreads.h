@@ -7,9 +7,9 @@
 // threads at most: nearly every preparation ran on new threads, and glibc gives each new thread
 // an arena of its own (up to 16 on two cores) where what it frees stays for its next
 // allocations. The demuxed packets and the decoder's memory of each neighbour so ended up held
-// free in arena after arena. Here a task takes an idle thread of the pool (the one idle last)
-// or a new one, and a thread lives as long as the pool: the same few threads, with their
-// arenas, serve every preparation, and their freed memory serves the next one.
+// free in arena after arena. Here a task takes an idle thread of the pool or a new one, and a
+// thread lives as long as the pool: the same few threads, with their arenas, serve every
+// preparation, and their freed memory serves the next one.
 namespace platform::gst {
 
 // A new pool; each task it serves holds it, so it lasts while any of them does.

@@ -78,8 +78,10 @@ gpointer Push(GstTaskPool* pool, GstTaskPoolFunction function, gpointer data, GE
     workers->jobs.push_back({ function, data });
     if (workers->idle >= int(workers->jobs.size()))
         workers->wake.notify_one();
-    else
+    else {
         workers->threads.emplace_back(Serve, workers);
+        GST_INFO_OBJECT(pool, "streaming thread %zu started", workers->threads.size());
+    }
     // No handle: a task waits for its own function to end (gst_task_join), not for the thread.
     return nullptr;
 }

@@ -6,7 +6,6 @@
 #include "platform/SessionPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
-#include "platform/gst/FirstPicture.h"
 #include "ui/Application.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
@@ -38,7 +37,7 @@ int main(int argc, char** argv)
     platform::MediaRuntime media(argc, argv);
     {
         auto factory = platform::CreateGstMediaStreamFactory();
-        auto pictures = platform::gst::CreateFirstPictureMaker();
+        auto pictures = platform::CreateGstFirstPictureMaker();
         ui::TfrmMain frmMain(invocation.arguments, *factory, pictures.get());
         ui::VanishedBoxes vanishedBoxes;
         ui::OutsideCloseRequests outsideCloses(frmMain, terminationSignals);

@@ -7,6 +7,7 @@
 // Run:  build/bench/bench_framescaler
 
 #include "platform/FrameScaler.h"
+#include "platform/gst/ScaledFrame.h"
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/scale.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+namespace gst = platform::gst;
 
 namespace {
 
@@ -94,7 +97,7 @@ int main()
     for (const Case& c : cases) {
         Frame frame(c.size, c.matrix);
         platform::FrameScaler scaler(Area);
-        const double ours = Measure([&] { (void)scaler.Scale(frame.frame); });
+        const double ours = Measure([&] { (void)gst::Scale(scaler, frame.frame); });
 
         std::vector<uint8_t> y(size_t(Area.width() * Area.height())), u(y.size() / 4), v(y.size() / 4),
             argb(y.size() * 4);

@@ -29,16 +29,17 @@ constexpr zimg_cpu_type_e Processor = ZIMG_CPU_AUTO_64B;
 
 // The matrix the stream signals. An untagged one gets the matrix of its size, as broadcast
 // practice, GStreamer's own default and mpv assume: BT.709 above 576 lines, BT.601 up to it.
-zimg_matrix_coefficients_e Matrix(const GstVideoInfo& info)
+zimg_matrix_coefficients_e Matrix(const YuvPicture& picture)
 {
-    switch (GST_VIDEO_INFO_COLORIMETRY(&info).matrix) {
-    case GST_VIDEO_COLOR_MATRIX_BT709: return ZIMG_MATRIX_BT709;
-    case GST_VIDEO_COLOR_MATRIX_BT601: return ZIMG_MATRIX_BT470_BG;
-    case GST_VIDEO_COLOR_MATRIX_SMPTE240M: return ZIMG_MATRIX_ST240_M;
-    case GST_VIDEO_COLOR_MATRIX_FCC: return ZIMG_MATRIX_FCC;
-    case GST_VIDEO_COLOR_MATRIX_BT2020: return ZIMG_MATRIX_BT2020_NCL;
-    default: return GST_VIDEO_INFO_HEIGHT(&info) > 576 ? ZIMG_MATRIX_BT709 : ZIMG_MATRIX_BT470_BG;
+    switch (picture.matrix) {
+    case YuvPicture::Matrix::Bt709: return ZIMG_MATRIX_BT709;
+    case YuvPicture::Matrix::Bt601: return ZIMG_MATRIX_BT470_BG;
+    case YuvPicture::Matrix::Smpte240: return ZIMG_MATRIX_ST240_M;
+    case YuvPicture::Matrix::Fcc: return ZIMG_MATRIX_FCC;
+    case YuvPicture::Matrix::Bt2020: return ZIMG_MATRIX_BT2020_NCL;
+    case YuvPicture::Matrix::Unspecified: break;
     }
+    return picture.height > 576 ? ZIMG_MATRIX_BT709 : ZIMG_MATRIX_BT470_BG;
 }
 
 // Y'CbCr to R'G'B' for the planes the stretch leaves: 16-bit words, which zimg scales as it
@@ -95,15 +96,15 @@ void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint3
     }
 }
 
-zimg_chroma_location_e ChromaLocation(GstVideoChromaSite site)
+zimg_chroma_location_e ChromaLocation(YuvPicture::ChromaSite site)
 {
-    const bool horizontal = site & GST_VIDEO_CHROMA_SITE_H_COSITED;
-    const bool vertical = site & GST_VIDEO_CHROMA_SITE_V_COSITED;
-    if (site == GST_VIDEO_CHROMA_SITE_UNKNOWN || (horizontal && !vertical))
-        return ZIMG_CHROMA_LEFT; // MPEG-2's, and what MPEG decoders mean when they say nothing
-    if (horizontal)
-        return ZIMG_CHROMA_TOP_LEFT;
-    return vertical ? ZIMG_CHROMA_TOP : ZIMG_CHROMA_CENTER;
+    switch (site) {
+    case YuvPicture::ChromaSite::TopLeft: return ZIMG_CHROMA_TOP_LEFT;
+    case YuvPicture::ChromaSite::Top: return ZIMG_CHROMA_TOP;
+    case YuvPicture::ChromaSite::Center: return ZIMG_CHROMA_CENTER;
+    case YuvPicture::ChromaSite::Left: break;
+    }
+    return ZIMG_CHROMA_LEFT;
 }
 
 int HalfUp(int value) { return (value + 1) / 2; }
@@ -174,9 +175,9 @@ class FrameScaler::Resampler {
 public:
     struct Layout {
         int width = 0, height = 0;
-        GstVideoChromaSite site = GST_VIDEO_CHROMA_SITE_UNKNOWN;
+        YuvPicture::ChromaSite site = YuvPicture::ChromaSite::Left;
         zimg_matrix_coefficients_e matrix = ZIMG_MATRIX_UNSPECIFIED;
-        GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+        bool fullRange = false;
         bool operator==(const Layout&) const = default;
     };
 
@@ -191,7 +192,7 @@ public:
         source.subsample_h = 1;
         source.color_family = ZIMG_COLOR_YUV;
         source.depth = 8;
-        source.pixel_range = layout.range == GST_VIDEO_COLOR_RANGE_0_255 ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
+        source.pixel_range = layout.fullRange ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
         source.chroma_location = ChromaLocation(layout.site);
         source.matrix_coefficients = layout.matrix;
         zimg_image_format scaled = source;
@@ -232,20 +233,20 @@ public:
         resampler->m_scaled = Planes(Planes::Kind::Full16, int(scaled.width), scaledRing, scaledRing);
         if (!resampler->m_scratch || !resampler->m_ring.memory || !resampler->m_scaled.memory)
             return nullptr;
-        resampler->m_conversion = ConversionFor(layout.matrix, layout.range == GST_VIDEO_COLOR_RANGE_0_255);
+        resampler->m_conversion = ConversionFor(layout.matrix, layout.fullRange);
         return resampler;
     }
 
     bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
 
-    // frame stretched into RGB32 rows of stride bytes at pixels.
-    bool Resample(const GstVideoFrame& frame, uint8_t* pixels, qsizetype stride)
+    // picture stretched into RGB32 rows of stride bytes at pixels.
+    bool Resample(const YuvPicture& picture, uint8_t* pixels, qsizetype stride)
     {
         m_pixels = pixels;
         m_pixelStride = stride;
         for (int plane = 0; plane < 3; ++plane) {
-            m_source[plane] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, plane));
-            m_sourceStride[plane] = GST_VIDEO_FRAME_COMP_STRIDE(&frame, plane);
+            m_source[plane] = picture.planes[plane];
+            m_sourceStride[plane] = picture.strides[plane];
         }
         const bool inPlace = m_layout.width % 2 == 0 && m_layout.height % 2 == 0
             && IsAligned(m_source[0], m_sourceStride[0]) && IsAligned(m_source[1], m_sourceStride[1])
@@ -338,11 +339,10 @@ FrameScaler::FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache)
 
 FrameScaler::~FrameScaler() = default;
 
-FrameScaler::Resampler* FrameScaler::ResamplerFor(const GstVideoFrame& frame)
+FrameScaler::Resampler* FrameScaler::ResamplerFor(const YuvPicture& picture)
 {
-    const Resampler::Layout layout { GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                                     GST_VIDEO_INFO_CHROMA_SITE(&frame.info), Matrix(frame.info),
-                                     GST_VIDEO_INFO_COLORIMETRY(&frame.info).range };
+    const Resampler::Layout layout { picture.width, picture.height, picture.site, Matrix(picture),
+                                     picture.fullRange };
     if (m_resampler && m_resampler->Fits(layout, m_size))
         return m_resampler.get();
     if (m_cache && m_cache->last && m_cache->last->Fits(layout, m_size)) {
@@ -370,16 +370,12 @@ QImage FrameScaler::Image() const
                   new std::shared_ptr<uint8_t[]>(m_pixels));
 }
 
-QImage FrameScaler::Scale(const GstVideoFrame& frame)
+QImage FrameScaler::Scale(const YuvPicture& picture)
 {
-    if (m_size.isEmpty() || GST_VIDEO_FRAME_FORMAT(&frame) != GST_VIDEO_FORMAT_I420)
+    if (m_size.isEmpty() || picture.width <= 0 || picture.height <= 0)
         return { };
-    const int width = GST_VIDEO_FRAME_WIDTH(&frame);
-    const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
-    if (width <= 0 || height <= 0)
-        return { };
-    Resampler* const resampler = ResamplerFor(frame);
-    if (!resampler || !resampler->Resample(frame, Pixels(), Stride()))
+    Resampler* const resampler = ResamplerFor(picture);
+    if (!resampler || !resampler->Resample(picture, Pixels(), Stride()))
         return { };
     return Image();
 }

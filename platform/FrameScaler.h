@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gst/video/video.h>
-
 #include <QImage>
 #include <QSize>
 
@@ -10,6 +8,19 @@
 #include <memory>
 
 namespace platform {
+
+// A decoded 4:2:0 picture (I420) as it lies in memory, and what its stream signals about it.
+struct YuvPicture {
+    enum class Matrix { Unspecified, Bt709, Bt601, Smpte240, Fcc, Bt2020 };
+    // Where the chroma samples sit: MPEG-2's left, unless the stream says otherwise.
+    enum class ChromaSite { Left, TopLeft, Top, Center };
+    int width = 0, height = 0;
+    const uint8_t* planes[3] { }; // Y, Cb, Cr
+    int strides[3] { };
+    Matrix matrix = Matrix::Unspecified;
+    bool fullRange = false;
+    ChromaSite site = ChromaSite::Left;
+};
 
 // Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size by zimg
 // (Lanczos luma, 3 taps: its filter widens with the downscale ratio, so HD pictures keep fine
@@ -35,16 +46,16 @@ public:
     FrameScaler(const FrameScaler&) = delete;
     FrameScaler& operator=(const FrameScaler&) = delete;
 
-    // The picture stretched over size; null when frame is not I420 or size is empty. Each call
-    // returns a new image (a new cache key) over the same pixels.
-    QImage Scale(const GstVideoFrame& frame);
+    // The picture stretched over size; null when it is empty or size is. Each call returns a
+    // new image (a new cache key) over the same pixels.
+    QImage Scale(const YuvPicture& picture);
 
 private:
     qsizetype Stride() const { return qsizetype(m_size.width()) * 4; } // bytes per RGB32 row
     uint8_t* Pixels();
     QImage Image() const;
     // The resampler from the frame's layout to m_size, made again only when that changes.
-    Resampler* ResamplerFor(const GstVideoFrame& frame);
+    Resampler* ResamplerFor(const YuvPicture& picture);
 
     QSize m_size;
     std::shared_ptr<ResamplerCache> m_cache;

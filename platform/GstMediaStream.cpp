@@ -2,6 +2,7 @@
 
 #include "platform/FrameScaler.h"
 #include "platform/MediaErrors.h"
+#include "platform/gst/FirstPicture.h"
 #include "platform/gst/GstErrorText.h"
 #include "platform/gst/SoundOptionalStream.h"
 
@@ -28,6 +29,11 @@ private:
 std::unique_ptr<MediaStreamFactory> CreateGstMediaStreamFactory()
 {
     return std::make_unique<GstMediaStreamFactory>();
+}
+
+std::unique_ptr<FirstPictureMaker> CreateGstFirstPictureMaker()
+{
+    return gst::CreateFirstPictureMaker();
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FirstPictureMaker.h"
 #include "platform/MediaStream.h"
 
 #include <memory>
@@ -11,5 +12,10 @@ namespace platform {
 
 // Needs an initialised MediaRuntime. The streams it makes may outlive the factory.
 std::unique_ptr<MediaStreamFactory> CreateGstMediaStreamFactory();
+
+// First pictures made ahead by the same layer (per clip a playbin without sound, its first frame
+// stretched as playback stretches it). Needs an initialised MediaRuntime and a
+// QCoreApplication (done is posted to its thread).
+std::unique_ptr<FirstPictureMaker> CreateGstFirstPictureMaker();
 
 } // namespace platform

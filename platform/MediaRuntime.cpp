@@ -3,7 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/GstStateChange.h"
-#include "platform/gst/GstStreamTypeFind.h"
+#include "platform/gst/PlaybinSetup.h"
 #include "platform/MediaErrors.h"
 
 namespace platform {
@@ -15,7 +15,7 @@ MediaRuntime::MediaRuntime(int& argc, char**& argv)
         gst::ErrorPtr error(rawError);
         throw EOleSysError(media_error::InitFailed, MediaErrorText(error ? error->message : nullptr));
     }
-    gst::RegisterMpegStreamTypeFind();
+    gst::SetUpMediaProcess();
 }
 
 namespace {

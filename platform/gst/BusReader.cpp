@@ -11,16 +11,25 @@ namespace {
 
 // What the sync handler needs, owned by the bus (which may outlive the reader).
 struct SyncData {
-    std::shared_ptr<LoopWake> wake;
-    GstElement* soundPipeline; // when it decodes sound
+    GstElement* pipeline;
+    std::shared_ptr<LoopWake> wake; // null for a bus read here only
+    bool soundDecoded;
+    std::function<void(GstMessage*)> onPost; // a bus read here only
 };
 
 GstBusSyncReply OnPost(GstBus*, GstMessage* message, gpointer data)
 {
     const SyncData& sync = *static_cast<const SyncData*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_STREAM_STATUS)
+        OnStreamStatus(sync.pipeline, message);
+    if (sync.onPost) {
+        sync.onPost(message);
+        gst_message_unref(message);
+        return GST_BUS_DROP;
+    }
     const bool error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-    if (error && sync.soundPipeline && SoundOutput::InSoundPath(GST_MESSAGE_SRC(message), sync.soundPipeline))
-        OnSoundBranchError(sync.soundPipeline);
+    if (error && sync.soundDecoded && SoundOutput::InSoundPath(GST_MESSAGE_SRC(message), sync.pipeline))
+        OnSoundBranchError(sync.pipeline);
     // An error ends a playing clip; the end of a preroll lets a clip that resumes without sound
     // go on while the caller waits between frames.
     if (error || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE)
@@ -28,15 +37,24 @@ GstBusSyncReply OnPost(GstBus*, GstMessage* message, gpointer data)
     return GST_BUS_PASS;
 }
 
+void SetSyncHandler(GstBus* bus, SyncData* sync)
+{
+    // Left in place to the end: the bus may outlive the reader, and its data with it.
+    gst_bus_set_sync_handler(bus, OnPost, sync, [](gpointer data) { delete static_cast<SyncData*>(data); });
+}
+
 } // namespace
 
 BusReader::BusReader(GstElement* pipeline, std::shared_ptr<LoopWake> wake, SoundStream sound)
     : m_pipeline(pipeline), m_bus(gst_element_get_bus(pipeline))
 {
-    // Left in place to the end: the bus may outlive the reader, and its data with it.
-    auto* sync = new SyncData { std::move(wake), sound == SoundStream::Decoded ? pipeline : nullptr };
-    gst_bus_set_sync_handler(m_bus.get(), OnPost, sync,
-                             [](gpointer data) { delete static_cast<SyncData*>(data); });
+    SetSyncHandler(m_bus.get(), new SyncData { pipeline, std::move(wake), sound == SoundStream::Decoded, { } });
+}
+
+BusReader::BusReader(GstElement* pipeline, std::function<void(GstMessage*)> onPost)
+    : m_pipeline(pipeline), m_bus(gst_element_get_bus(pipeline))
+{
+    SetSyncHandler(m_bus.get(), new SyncData { pipeline, nullptr, false, std::move(onPost) });
 }
 
 BusError BusReader::ErrorOf(GstMessage* message) const

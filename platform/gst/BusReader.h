@@ -4,13 +4,16 @@
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/PlaybinSetup.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-// A pipeline's bus, read on the UI thread: it says what happened and leaves what to do about it
-// to the stream. Its sync handler, in the thread that posts, wakes the UI thread for an error
-// and the end of a preroll, and answers a sound branch's error at once (OnSoundBranchError).
+// A pipeline's bus, the one reader of it: read on the UI thread, it says what happened and leaves
+// what to do about it to the stream. Its sync handler, in the thread that posts, wakes the UI
+// thread for an error and the end of a preroll, answers a sound branch's error at once
+// (OnSoundBranchError) and a task about to get its thread (OnStreamStatus). A preparing
+// pipeline's bus is read in its sync handler alone.
 namespace platform::gst {
 
 struct BusError {
@@ -36,6 +39,9 @@ class BusReader {
 public:
     // pipeline: outlives every post on the bus (the stream holds it).
     BusReader(GstElement* pipeline, std::shared_ptr<LoopWake> wake, SoundStream sound);
+    // Read in the thread that posts only: every message is handed to onPost there, and ends
+    // there (nothing reads the bus).
+    BusReader(GstElement* pipeline, std::function<void(GstMessage*)> onPost);
 
     BusReader(const BusReader&) = delete;
     BusReader& operator=(const BusReader&) = delete;

@@ -2,13 +2,14 @@
 
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
-#include "platform/FreedMemory.h"
 #include "platform/LoopWake.h"
+#include "platform/gst/BusReader.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/GstStateChange.h"
 #include "platform/gst/PictureStretcher.h"
 #include "platform/gst/PlaybinSetup.h"
 #include "platform/gst/SoundOutput.h"
+#include "platform/gst/StreamingThreads.h"
 #include "platform/gst/VideoOutput.h"
 
 #include <QCoreApplication>
@@ -16,15 +17,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace platform::gst {
 
 namespace {
-
-// A pipeline released before its preroll has ended lets it end first, within this bound, and
-// only then goes down: playbin's outputs let go of their pads only on their way down from
-// PAUSED (the same reason as for a playback's cancelled open).
-constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 
 using State = FirstPictureJob::State;
 
@@ -69,7 +66,7 @@ void Finish(const SharedPtr& shared, State state, QImage picture = { })
 }
 
 // What the bus's sync handler needs, owned by the bus (which the pipeline owns).
-struct BusData {
+struct PostedTo {
     SharedPtr shared;
     GstElement* pipeline;
     std::shared_ptr<VideoOutput> output;
@@ -78,7 +75,7 @@ struct BusData {
 };
 
 // Hands the prerolled picture to the stretcher; false when there is none or no stretcher.
-bool StretchPreroll(const BusData& bus)
+bool StretchPreroll(const PostedTo& bus)
 {
     SamplePtr sample = bus.output->TakePreroll();
     const std::shared_ptr<PictureStretcher> stretcher = bus.stretcher.lock();
@@ -99,15 +96,11 @@ bool StretchPreroll(const BusData& bus)
     return true;
 }
 
-void DeleteBusData(gpointer data) { delete static_cast<BusData*>(data); }
-
 // In the thread that posts: the video output's first picture (posted from its streaming thread
 // as it prerolls) goes to the stretcher; an error, or a preroll that ended without a picture
-// (no video stream, no decoder for it), fails the job. Nobody reads this bus: every message
-// ends here.
-GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
+// (no video stream, no decoder for it), fails the job.
+void OnBusMessage(const PostedTo& bus, GstMessage* message)
 {
-    const auto& bus = *static_cast<const BusData*>(data);
     if (VideoOutput::IsFirstPicture(message)) {
         if (!bus.shared->cancelled && !bus.shared->pictureComing && !StretchPreroll(bus))
             Finish(bus.shared, State::Failed);
@@ -117,15 +110,13 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data)
                && !bus.shared->pictureComing) {
         Finish(bus.shared, State::Failed);
     }
-    gst_message_unref(message);
-    return GST_BUS_DROP;
 }
 
 class GstFirstPictureJob final : public FirstPictureJob {
 public:
     GstFirstPictureJob(const std::string& path, QSize size, std::function<void()> done,
-                       std::weak_ptr<PictureStretcher> stretcher)
-        : m_shared(std::make_shared<Shared>()), m_stretcher(std::move(stretcher))
+                       std::weak_ptr<PictureStretcher> stretcher, GstTaskPool* threads)
+        : m_shared(std::make_shared<Shared>()), m_stretcher(std::move(stretcher)), m_threads(threads)
     {
         m_shared->size = size;
         m_shared->done = std::move(done);
@@ -147,10 +138,7 @@ public:
             return;
         // The pipeline goes down on the state-change pool, which holds it until then, once its
         // preroll has ended (at once when the picture has come).
-        m_change = StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
-        // Its threads freed its memory (the demuxed packets, the decoder's, 7 MB for an HD
-        // neighbour) into arenas that keep it; once it is disposed, that goes back.
-        StateChange::Start(m_pipeline.get(), GST_STATE_NULL, std::move(m_change), ReturnFreedMemory);
+        TakeDown(m_pipeline.get(), Preroll::MayBeUnderWay, std::move(m_change));
     }
 
     GstFirstPictureJob(const GstFirstPictureJob&) = delete;
@@ -176,7 +164,7 @@ private:
         if (!IsRegularFile(path))
             return false;
         CharPtr uri(gst_filename_to_uri(path.c_str(), nullptr));
-        ElementPtr pipeline = MakePlaybin(SoundStream::Ignored);
+        ElementPtr pipeline = MakePlaybin(SoundStream::Ignored, { }, m_threads);
         if (!uri || !pipeline)
             return false;
         // The video output wakes nobody: the bus's sync handler takes its picture.
@@ -185,9 +173,8 @@ private:
         auto output = std::make_shared<VideoOutput>(std::move(wake));
         const SoundOutput placeholder(pipeline.get()); // a server-less sound output
         g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", output->Bin(), nullptr);
-        BusPtr bus(gst_element_get_bus(pipeline.get()));
-        gst_bus_set_sync_handler(bus.get(), OnBusMessage,
-                                 new BusData { m_shared, pipeline.get(), std::move(output), m_stretcher }, DeleteBusData);
+        m_bus.emplace(pipeline.get(), [to = PostedTo { m_shared, pipeline.get(), std::move(output), m_stretcher }](
+                                          GstMessage* message) { OnBusMessage(to, message); });
         m_pipeline = std::move(pipeline);
         m_change = StateChange::Start(m_pipeline.get(), GST_STATE_PAUSED, nullptr);
         return true;
@@ -195,6 +182,8 @@ private:
 
     SharedPtr m_shared;
     std::weak_ptr<PictureStretcher> m_stretcher;
+    GstTaskPool* m_threads; // the maker's
+    std::optional<BusReader> m_bus;
     ElementPtr m_pipeline;
     std::shared_ptr<StateChange> m_change;
 };
@@ -204,12 +193,14 @@ public:
     std::unique_ptr<FirstPictureJob> Start(const std::string& path, QSize size,
                                            std::function<void()> done) override
     {
-        return std::make_unique<GstFirstPictureJob>(path, size, std::move(done), m_stretcher);
+        return std::make_unique<GstFirstPictureJob>(path, size, std::move(done), m_stretcher, m_threads.get());
     }
 
 private:
     // Every picture is stretched on its one long-lived thread.
     std::shared_ptr<PictureStretcher> m_stretcher = std::make_shared<PictureStretcher>();
+    // Every preparing pipeline's streaming threads come from here (each task holds the pool).
+    ObjectPtr<GstTaskPool> m_threads = MakeStreamingThreads();
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/gst/FrameHandOff.h"
 
+#include "platform/gst/ScaledFrame.h"
+
 namespace platform::gst {
 
 namespace {
@@ -27,8 +29,9 @@ void Crop(GstVideoFrame& frame, const GstVideoCropMeta& crop)
 
 } // namespace
 
-GstClockTime FramePosition(GstSample* sample, bool end)
+GstClockTime FramePosition(GstSample* sample, FrameEdge edge)
 {
+    const bool end = edge == FrameEdge::End;
     const GstBuffer* buffer = gst_sample_get_buffer(sample);
     const GstSegment* segment = gst_sample_get_segment(sample);
     if (!buffer || !segment || segment->format != GST_FORMAT_TIME || !GST_BUFFER_PTS_IS_VALID(buffer))
@@ -98,7 +101,7 @@ bool FrameHandOff::BeforeStart(GstSample* sample) const
 {
     if (!GST_CLOCK_TIME_IS_VALID(m_startAt))
         return false;
-    const GstClockTime end = FramePosition(sample, true);
+    const GstClockTime end = FramePosition(sample, FrameEdge::End);
     return GST_CLOCK_TIME_IS_VALID(end) && end <= m_startAt;
 }
 
@@ -119,13 +122,13 @@ bool FrameHandOff::TakeFrame(GstSample* sample)
         return false;
     if (const GstVideoCropMeta* crop = gst_buffer_get_video_crop_meta(buffer))
         Crop(frame, *crop);
-    QImage image = m_scaler.Scale(frame);
+    QImage image = Scale(m_scaler, frame);
     gst_video_frame_unmap(&frame);
     if (image.isNull())
         return false;
     m_frame = std::move(image);
     m_lateSince = 0;
-    m_nextPosition = FramePosition(sample, true);
+    m_nextPosition = FramePosition(sample, FrameEdge::End);
     return true;
 }
 

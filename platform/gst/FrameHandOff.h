@@ -17,8 +17,10 @@
 // the current frame, in order, with the first one shown before the clock runs.
 namespace platform::gst {
 
-// The stream time where the sample's picture starts (or ends); none when it has no time.
-GstClockTime FramePosition(GstSample* sample, bool end);
+enum class FrameEdge { Start, End };
+
+// The stream time where the sample's picture starts or ends; none when it has no time.
+GstClockTime FramePosition(GstSample* sample, FrameEdge edge);
 
 class FrameHandOff {
 public:

@@ -106,13 +106,6 @@ GstPadProbeReturn MarkDecoded(GstPad* pad, GstPadProbeInfo*, gpointer)
     return GST_PAD_PROBE_REMOVE;
 }
 
-// playbin's "element-setup": every element it makes, at any depth, before it runs.
-void SetUpElement(GstElement*, GstElement* element, gpointer data)
-{
-    if (MadeBy(element, "decodebin"))
-        g_signal_connect(element, "autoplug-sort", G_CALLBACK(SortFactories), data);
-}
-
 } // namespace
 
 bool CanDecode(GstElementFactory* factory, const GstCaps* caps)
@@ -150,12 +143,15 @@ void LeaveOutDecoders(GstElement* playbin, const std::vector<std::string>& leftO
                            [](gpointer data) { delete static_cast<std::vector<std::string>*>(data); });
 }
 
-void SteerDecoders(GstElement* playbin)
+void SteerDecoders(GstElement* decodebin)
 {
     static const std::vector<std::string> none;
-    const auto* leftOut = static_cast<const std::vector<std::string>*>(g_object_get_data(G_OBJECT(playbin), LeftOutKey));
-    // The list lives as long as the playbin, whose decodebins go with it.
-    g_signal_connect(playbin, "element-setup", G_CALLBACK(SetUpElement),
+    // The list is set on the playbin around it, which outlives its decodebins.
+    const std::vector<std::string>* leftOut = nullptr;
+    for (ObjectPtr<GstObject> object = AddRef(GST_OBJECT(decodebin)); object && !leftOut;
+         object.reset(gst_object_get_parent(object.get())))
+        leftOut = static_cast<const std::vector<std::string>*>(g_object_get_data(G_OBJECT(object.get()), LeftOutKey));
+    g_signal_connect(decodebin, "autoplug-sort", G_CALLBACK(SortFactories),
                      const_cast<std::vector<std::string>*>(leftOut ? leftOut : &none));
 }
 

@@ -24,12 +24,11 @@
 // patterns.
 namespace platform::gst {
 
-// The factories a new playbin is not to plug at all (they failed on its clip before): call
-// before SteerDecoders.
+// The factories a new playbin is not to plug at all (they failed on its clip before).
 void LeaveOutDecoders(GstElement* playbin, const std::vector<std::string>& leftOut);
 
-// Call on a new playbin, before it opens a file.
-void SteerDecoders(GstElement* playbin);
+// Call on each decodebin a playbin makes (after LeaveOutDecoders on that playbin).
+void SteerDecoders(GstElement* decodebin);
 
 // Call on each decoder playbin makes: ReplaceableDecoder then knows whether it gave output.
 void NoteFirstOutput(GstElement* decoder);

@@ -17,9 +17,6 @@ constexpr GstClockTime PrerollBound = 10 * GST_SECOND;
 // change then goes on in the background.
 constexpr GstClockTime RunBound = 500 * GST_MSECOND;
 constexpr GstClockTime StopBound = 250 * GST_MSECOND;
-// How long a pipeline that goes down while it opens may go on setting up its outputs in the
-// background before it is taken down all the same.
-constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 // The open is waited for in slices, events handled between them. A key is so handled within a
 // slice, not at once: a held "+" that cancelled each open the moment it came would leave the
 // cancelled pipelines settling in the background (above) faster than they go.
@@ -61,12 +58,11 @@ void GstMediaStream::ChangeState(GstState state)
 
 void GstMediaStream::GoDown()
 {
-    // playbin taken down while a streaming thread still sets up its outputs (an open that was
-    // cancelled or failed) can leave stream synchronizer pads and a sound output alive for good:
-    // the preroll is let end first, within a bound.
-    if (m_state == State::Opening && m_change)
-        m_change = StateChange::Settle(m_pipeline.get(), SettleBound, std::move(m_change));
-    ChangeState(GST_STATE_NULL);
+    // An open that was cancelled or failed may still have a streaming thread setting up its
+    // outputs: its preroll is let end first (TakeDown).
+    m_change = TakeDown(m_pipeline.get(), m_state == State::Opening ? Preroll::MayBeUnderWay : Preroll::Ended,
+                        std::move(m_change));
+    m_target = GST_STATE_NULL;
 }
 
 void GstMediaStream::AddVideoStream(const VideoDevice* device, QSize frameSize)
@@ -202,9 +198,9 @@ bool GstMediaStream::Positioned()
     // The landing of the last seek or step: the picture it prerolled on.
     SamplePtr landed = m_seeks > 0 ? m_video->TakePreroll() : nullptr;
     std::optional<StartLanding> landing;
-    if (const GstClockTime position = landed ? FramePosition(landed.get(), false) : GST_CLOCK_TIME_NONE;
+    if (const GstClockTime position = landed ? FramePosition(landed.get(), FrameEdge::Start) : GST_CLOCK_TIME_NONE;
         GST_CLOCK_TIME_IS_VALID(position)) {
-        const GstClockTime end = FramePosition(landed.get(), true);
+        const GstClockTime end = FramePosition(landed.get(), FrameEdge::End);
         landing = StartLanding { position, GST_CLOCK_TIME_IS_VALID(end) ? end - position : 0 };
     }
     const StartMove move = NextStartMove(m_startAt, m_seeks, m_stepped, landing);

@@ -8,8 +8,8 @@
 namespace platform::gst {
 
 struct StateChange::Shared {
-    GstState state = GST_STATE_VOID_PENDING; // VOID_PENDING: settle only
-    GstClockTime settleBound = 0;
+    GstState state = GST_STATE_VOID_PENDING; // VOID_PENDING: work only
+    void (*work)(GstElement*) = nullptr;
     std::shared_ptr<StateChange> after;
     std::function<void()> released;
     std::mutex mutex;
@@ -46,9 +46,11 @@ void Change(gpointer data, gpointer)
         shared.after->Wait(GST_CLOCK_TIME_NONE);
         shared.after.reset(); // the chain is not kept longer than needed
     }
-    const GstStateChangeReturn result = shared.state == GST_STATE_VOID_PENDING
-        ? gst_element_get_state(job->element.get(), nullptr, nullptr, shared.settleBound)
-        : gst_element_set_state(job->element.get(), shared.state);
+    GstStateChangeReturn result = GST_STATE_CHANGE_SUCCESS;
+    if (shared.state == GST_STATE_VOID_PENDING)
+        shared.work(job->element.get());
+    else
+        result = gst_element_set_state(job->element.get(), shared.state);
     {
         std::lock_guard lock(shared.mutex);
         shared.result = result;
@@ -90,11 +92,11 @@ std::shared_ptr<StateChange> StateChange::Start(GstElement* element, GstState st
     return Queue(element, std::move(shared));
 }
 
-std::shared_ptr<StateChange> StateChange::Settle(GstElement* element, GstClockTime bound,
-                                                 std::shared_ptr<StateChange> after)
+std::shared_ptr<StateChange> StateChange::Run(GstElement* element, void (*work)(GstElement*),
+                                              std::shared_ptr<StateChange> after)
 {
     auto shared = std::make_shared<Shared>();
-    shared->settleBound = bound;
+    shared->work = work;
     shared->after = std::move(after);
     return Queue(element, std::move(shared));
 }

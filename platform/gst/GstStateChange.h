@@ -24,10 +24,10 @@ public:
                                               std::shared_ptr<StateChange> after,
                                               std::function<void()> released = { });
 
-    // Waits on a pool thread, once after has finished, up to bound for element's pending
-    // asynchronous change (a preroll) to end, changing nothing.
-    static std::shared_ptr<StateChange> Settle(GstElement* element, GstClockTime bound,
-                                               std::shared_ptr<StateChange> after);
+    // Runs work on element on a pool thread, once after has finished (a wait for element's
+    // pending change, changing nothing). Its result is success.
+    static std::shared_ptr<StateChange> Run(GstElement* element, void (*work)(GstElement*),
+                                            std::shared_ptr<StateChange> after);
 
     // Waits up to bound (0: just looks) for the change to finish: its result, or nothing
     // while it is still under way.

@@ -1,6 +1,7 @@
 #include "platform/gst/PictureStretcher.h"
 
 #include "platform/FrameScaler.h"
+#include "platform/gst/ScaledFrame.h"
 
 #include <gst/video/video.h>
 
@@ -33,7 +34,8 @@ QImage Stretch(GstSample* sample, QSize size, const std::shared_ptr<FrameScaler:
         return { };
     // A scaler per picture: each keeps its pixels (the only image of them); the resampler and
     // its working memory are the cache's.
-    QImage picture = FrameScaler(size, resamplers).Scale(frame);
+    FrameScaler scaler(size, resamplers);
+    QImage picture = Scale(scaler, frame);
     gst_video_frame_unmap(&frame);
     return picture;
 }

@@ -1,9 +1,12 @@
 #include "platform/gst/PlaybinSetup.h"
 
+#include "platform/gst/DeinterlaceQos.h"
+#include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstDecoderChoice.h"
 #include "platform/gst/GstFactoryName.h"
 #include "platform/gst/FalsePcr.h"
 #include "platform/gst/GstPacketBatch.h"
+#include "platform/gst/GstStreamTypeFind.h"
 #include "platform/gst/Mpeg2SequenceEnd.h"
 #include "platform/gst/ProgramChoice.h"
 #include "platform/gst/SoundOutput.h"
@@ -78,78 +81,172 @@ void SetUpNoSound(GstElement* playbin)
     gst_iterator_free(children);
 }
 
+// A preparing pipeline's streaming threads: the pool set on it, or none (GStreamer's own).
+constexpr char ThreadsKey[] = "reelmond-streaming-threads";
+
+void TakeThreadFromPool(GstElement* playbin, GstMessage* created)
+{
+    auto* pool = static_cast<GstTaskPool*>(g_object_get_data(G_OBJECT(playbin), ThreadsKey));
+    const GValue* object = gst_message_get_stream_status_object(created);
+    if (pool && object && G_VALUE_HOLDS_OBJECT(object) && GST_IS_TASK(g_value_get_object(object)))
+        gst_task_set_pool(GST_TASK(g_value_get_object(object)), pool);
+}
+
+// How long a pipeline that goes down while it opens may go on setting up its outputs in the
+// background before it is taken down all the same.
+constexpr GstClockTime SettleBound = 3 * GST_SECOND;
+
+void LetPrerollEnd(GstElement* pipeline)
+{
+    gst_element_get_state(pipeline, nullptr, nullptr, SettleBound);
+}
+
+void FindMpegStreamsFirst(GstElement*) { RegisterMpegStreamTypeFind(); }
+
 enum class When {
-    Made,            // playbin makes the element (its "element-setup": any depth, before it runs)
+    Started,           // once per process, after gst_init (no element)
+    Created,           // once, on the new playbin itself
+    Made,              // playbin makes the element (its "element-setup": any depth, before it runs)
+    OutputMade,        // our video or sound output makes the element, before playbin takes it
+    ThreadCreated,     // a task of the pipeline is about to get its thread (STREAM_STATUS CREATE,
+                       // in the bus's sync handler; the element: the pipeline)
     SoundBranchFailed, // the sound branch posted an error (the element: playbin)
-    Created,         // once, on the new playbin itself
+    GoingDown,         // the pipeline goes down while its preroll may still be under way, on the
+                       // state-change pool, before its change to NULL
 };
+
+enum class Clips {
+    All,
+    SoundIgnored, // only a playbin that neither parses nor decodes sound (SoundStream::Ignored)
+};
+
+constexpr char Measured[] = "1.22.0"; // the GStreamer of Debian 12
 
 struct ElementChange {
+    constexpr ElementChange(When moment, const char* name, void (*elementChange)(GstElement*), Clips forClips,
+                            const char* reason, const char* fault, const char* version)
+        : when(moment), element(name), change(elementChange), clips(forClips), why(reason),
+          upstreamFault(fault), measured(version)
+    {
+    }
+    // A change made at a bus message (the moment's): given the pipeline and the message.
+    constexpr ElementChange(When moment, const char* name, void (*messageChange)(GstElement*, GstMessage*),
+                            Clips forClips, const char* reason, const char* fault, const char* version)
+        : when(moment), element(name), onMessage(messageChange), clips(forClips), why(reason),
+          upstreamFault(fault), measured(version)
+    {
+    }
+
     When when;
     const char* element; // a factory's name, or a type's (GstAudioDecoder: every sound decoder)
-    void (*change)(GstElement*);
-    bool soundIgnoredOnly;
+    void (*change)(GstElement*) = nullptr;
+    void (*onMessage)(GstElement*, GstMessage*) = nullptr;
+    Clips clips;
     const char* why;
-    const char* upstreamFault; // the fault in GStreamer it works around; null for a choice
+    const char* upstreamFault; // the function in GStreamer and its fault; null for a choice
+    const char* measured;      // the GStreamer version the fault and the figures were measured on
 };
 
-// Every change the viewer makes to playbin's elements.
+// Every change the viewer makes to GStreamer: to playbin, the elements it and our outputs make,
+// their timing, the registry, and (through the streaming threads) the C library's arenas.
 constexpr ElementChange ElementChanges[] = {
-    { When::Created, "playbin", SteerDecoders, false,
-      "the decoder for each stream by what it can decode (GstDecoderChoice): openh264dec never "
-      "gets interlaced H.264, libde265dec never HEVC of more than 8 bits; mpeg2dec and "
-      "mpg123audiodec first for their formats; none that failed on the clip before",
+    { When::Started, nullptr, FindMpegStreamsFirst, Clips::All,
+      "an MPEG-2 program stream or MPEG transport stream is known from its first bytes "
+      "(GstStreamTypeFind), ahead of every other finder: ~27 ms of each open of a file whose "
+      "name says nothing (.bin)",
+      "typefind (gst_type_find_helper_get_range) tries one finder after another by rank when "
+      "the extension gives no hint", Measured },
+    { When::Made, "decodebin", SteerDecoders, Clips::All,
+      "the decoder for each stream by what it can decode (GstDecoderChoice, autoplug-sort): "
+      "openh264dec never gets interlaced H.264, libde265dec never HEVC of more than 8 bits; "
+      "mpeg2dec and mpg123audiodec first for their formats; none that failed on the clip before",
       "openh264dec refuses field-coded H.264 after accepting its caps; libde265dec's 10-bit "
-      "path corrupts the heap; decodebin tries another decoder only when linking fails" },
-    { When::Made, "GstVideoDecoder", NoteFirstOutput, false,
+      "path corrupts the heap; decodebin tries another decoder only when linking fails", Measured },
+    { When::Made, "GstVideoDecoder", NoteFirstOutput, Clips::All,
       "whether a decoder gave output: one that errs before it is replaced by the next "
       "candidate, the clip opened again once (GstDecoderChoice)",
-      "decodebin tries another decoder only when linking fails" },
-    { When::Made, "GstAudioDecoder", NoteFirstOutput, false,
-      "as for video decoders", "decodebin tries another decoder only when linking fails" },
-    { When::Made, "tsdemux", ChooseProgramme, false,
+      "decodebin (analyze_new_pad) tries another decoder only when linking fails", Measured },
+    { When::Made, "GstAudioDecoder", NoteFirstOutput, Clips::All,
+      "as for video decoders", "decodebin (analyze_new_pad) tries another decoder only when "
+      "linking fails", Measured },
+    { When::Made, "tsdemux", ChooseProgramme, Clips::All,
       "a multiplex plays its first programme, in the PAT's order, that has a picture, with its "
       "own sound, when the first PMT in the file is a radio's, data's or teletext's: the tables "
       "are read from the buffers on their way in, tsdemux told before it reads each (ProgramChoice)",
-      "tsdemux demuxes the first programme whose PMT it parses (program-number -1), and takes "
-      "one only at its first PMT" },
-    { When::Made, "tsdemux", DropFalsePcrs, false,
+      "tsdemux (gst_ts_demux_program_started) demuxes the first programme whose PMT it parses "
+      "(program-number -1), and takes one only at its first PMT", Measured },
+    { When::Made, "tsdemux", DropFalsePcrs, Clips::All,
       "a PCR that neither follows the one before it nor fits the PTS of the streams around it "
       "(damage) is replaced by where the clock stands by the bytes sent (FalsePcr); the check "
       "starts anew at a flush, a segment and bytes that do not follow the last (tsdemux's scan "
       "of the file's end, a seek)",
       "mpegtspacketizer starts a new time base at any PCR jump and the clip stands still; "
-      "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s" },
-    { When::Made, "queue", ShortenVideoQueue, false,
+      "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s", Measured },
+    { When::Made, "queue", ShortenVideoQueue, Clips::All,
       "the queue before our video output holds one decoded frame instead of three: the decoder "
       "still works ahead, 1.2 MB less at SD",
-      "playsink's video queue size is not a property of playbin" },
-    { When::Made, "GstAudioDecoder", GatherDecodedSound, false,
+      "playsink's video queue size is not a property of playbin", Measured },
+    { When::Made, "GstAudioDecoder", GatherDecodedSound, Clips::All,
       "sound decoders hand on 100 ms per buffer instead of one coded frame: a sixth fewer thread "
-      "switches of the whole clip", nullptr },
-    { When::Made, "mpegpsdemux", JoinPicturePackets, false,
+      "switches of the whole clip", nullptr, Measured },
+    { When::Made, "mpegpsdemux", JoinPicturePackets, Clips::All,
       "picture packets that continue a picture are joined (no copy) before decodebin's queue: "
       "the demuxer was woken for each 2 KB packet the decoder took out (~1,850 a second at HD)",
-      "mpegpsdemux pushes every pack of a picture as a buffer of its own" },
-    { When::Made, "mpeg2dec", EndSequenceAtEos, false,
+      "mpegpsdemux pushes every pack of a picture as a buffer of its own", Measured },
+    { When::Made, "mpeg2dec", EndSequenceAtEos, Clips::All,
       "a sequence end code at the end of the stream, when the last picture came whole: the "
       "clip's last two frames are shown",
       "mpeg2dec does not drain libmpeg2 at the end of the stream, and the demuxers do not pass "
-      "the sequence end code on" },
-    { When::Made, "decodebin", LeaveSoundUndecoded, true,
+      "the sequence end code on", Measured },
+    { When::Made, "decodebin", LeaveSoundUndecoded, Clips::SoundIgnored,
       "a clip that goes on without sound neither parses nor decodes its sound stream, so sound "
       "that cannot be decoded cannot fail it",
-      "playbin decodes every stream whatever its flags say" },
-    { When::SoundBranchFailed, "playbin", SetUpNoSound, false,
+      "playbin decodes every stream whatever its flags say", Measured },
+    { When::OutputMade, "deinterlace", KeepDeinterlaceTimes, Clips::All,
+      "the deinterlaced pictures' times set from the fields given, at a start, a flush and the "
+      "end, its repeats dropped (DeinterlaceTimes): the start stood still for two fields, the "
+      "last picture but one never showed",
+      "deinterlace (gst_deinterlace_push_history and its drain) stamps each picture with the "
+      "field at its latency position, not the one it was made from", Measured },
+    { When::OutputMade, "deinterlace", PassQosPastDeinterlace, Clips::All,
+      "the sink's quality messages go past the deinterlacer to the decoder (DeinterlaceQos): "
+      "under load a 50i clip lost 26 of its 500 fields",
+      "deinterlace (gst_deinterlace_src_event's QoS) skips the next fields after any late "
+      "picture, 0.15 ms late already", Measured },
+    { When::OutputMade, "appsink", VideoOutput::AnswerAllocation, Clips::All,
+      "the sink's allocation answer: pictures aligned for the stretch, video and crop meta, and "
+      "their memory from a PictureAllocator, which keeps four freed blocks and maps them from the "
+      "kernel: 28,400 page faults instead of 14,000 in 8 s of HD",
+      "GstVideoDecoder (gst_video_decoder_finish_frame) copies every reference picture mpeg2dec "
+      "still holds into new memory of its allocator, per frame", Measured },
+    { When::OutputMade, "pulsesink", SoundOutput::AnswerFromTemplate, Clips::All,
+      "what the sound server's sink takes is answered from its template's decoded formats: "
+      "~18 ms of each open with PipeWire",
+      "pulsesink (gst_pulsesink_query_getcaps) has the server try a stream of each format to "
+      "learn whether the device takes compressed sound", Measured },
+    { When::ThreadCreated, "playbin", TakeThreadFromPool, Clips::All,
+      "a preparing pipeline's streaming threads come from the maker's pool (StreamingThreads), "
+      "so the same few threads and arenas serve every preparation and nothing trims the process",
+      "GstTask's default pool (GLib's shared thread pool) keeps two idle threads; glibc gives each "
+      "new thread an arena that keeps what it frees", Measured },
+    { When::SoundBranchFailed, "playbin", SetUpNoSound, Clips::All,
       "a failed sound branch still sends its end of stream on, and playsink then sets up an "
       "output for it; told at the error to set up no sound, it goes down cleanly",
       "playsink lets go of the stream synchronizer's pads only on its way down from PAUSED, "
       "which a sound output that never got a format keeps its change from reaching: they stay "
-      "alive for good" },
+      "alive for good", Measured },
+    { When::GoingDown, "playbin", LetPrerollEnd, Clips::All,
+      "a pipeline that goes down while it still opens (a cancelled or failed open, a released "
+      "preparation) first lets its preroll end, 3 s at most",
+      "playsink (gst_play_sink_change_state) releases the stream synchronizer's pads and a sound "
+      "output only on its way down from PAUSED: taken down before, they stay alive for good",
+      Measured },
 };
 
 bool Matches(const ElementChange& row, GstElement* element)
 {
+    if (!row.element || !element)
+        return !row.element && !element;
     if (MadeBy(element, row.element))
         return true;
     // Known once the first one exists; looked up each time, as elements come before it.
@@ -157,15 +254,19 @@ bool Matches(const ElementChange& row, GstElement* element)
     return type && g_type_is_a(G_OBJECT_TYPE(element), type);
 }
 
-void Apply(When when, GstElement* element, SoundStream sound)
+void Apply(When when, GstElement* element, SoundStream sound, GstMessage* message = nullptr)
 {
     for (const ElementChange& row : ElementChanges) {
-        if (row.when != when || (row.soundIgnoredOnly && sound != SoundStream::Ignored)
+        if (row.when != when || (row.clips == Clips::SoundIgnored && sound != SoundStream::Ignored)
             || !Matches(row, element))
             continue;
-        GST_CAT_DEBUG_OBJECT(changes, element, "%s%s%s", row.why,
-                             row.upstreamFault ? "; upstream: " : "", row.upstreamFault ? row.upstreamFault : "");
-        row.change(element);
+        GST_CAT_DEBUG_OBJECT(changes, element, "%s%s%s (GStreamer %s)", row.why,
+                             row.upstreamFault ? "; upstream: " : "", row.upstreamFault ? row.upstreamFault : "",
+                             row.measured);
+        if (row.change)
+            row.change(element);
+        else
+            row.onMessage(element, message);
     }
 }
 
@@ -174,23 +275,42 @@ void OnElementMade(GstElement*, GstElement* element, gpointer sound)
     Apply(When::Made, element, SoundStream(GPOINTER_TO_INT(sound)));
 }
 
-} // namespace
-
-ElementPtr MakePlaybin(SoundStream sound, const std::vector<std::string>& leftOut)
+void InitCategory()
 {
     static const bool categoryMade = [] {
-        GST_DEBUG_CATEGORY_INIT(changes, "reelmond-changes", 0, "changes made to playbin's elements");
+        GST_DEBUG_CATEGORY_INIT(changes, "reelmond-changes", 0, "changes made to GStreamer and its elements");
         return true;
     }();
     (void)categoryMade;
+}
+
+} // namespace
+
+void SetUpMediaProcess()
+{
+    InitCategory();
+    Apply(When::Started, nullptr, SoundStream::Decoded);
+}
+
+ElementPtr MakePlaybin(SoundStream sound, const std::vector<std::string>& leftOut, GstTaskPool* threads)
+{
+    InitCategory();
     ElementPtr playbin = SinkFloating(gst_element_factory_make("playbin", nullptr));
     if (!playbin)
         return playbin;
     g_object_set(playbin.get(), "flags", play_flag::Video | play_flag::NativeVideo, nullptr);
-    g_signal_connect(playbin.get(), "element-setup", G_CALLBACK(OnElementMade), GINT_TO_POINTER(int(sound)));
     LeaveOutDecoders(playbin.get(), leftOut);
+    if (threads)
+        g_object_set_data_full(G_OBJECT(playbin.get()), ThreadsKey, gst_object_ref(threads), gst_object_unref);
+    g_signal_connect(playbin.get(), "element-setup", G_CALLBACK(OnElementMade), GINT_TO_POINTER(int(sound)));
     Apply(When::Created, playbin.get(), sound);
     return playbin;
+}
+
+void SetUpOutputElement(GstElement* element)
+{
+    InitCategory();
+    Apply(When::OutputMade, element, SoundStream::Decoded);
 }
 
 void ChangePlayFlags(GstElement* playbin, guint add, guint remove)
@@ -203,6 +323,24 @@ void ChangePlayFlags(GstElement* playbin, guint add, guint remove)
 void OnSoundBranchError(GstElement* playbin)
 {
     Apply(When::SoundBranchFailed, playbin, SoundStream::Decoded);
+}
+
+void OnStreamStatus(GstElement* playbin, GstMessage* message)
+{
+    GstStreamStatusType type = GST_STREAM_STATUS_TYPE_CREATE;
+    GstElement* owner = nullptr;
+    gst_message_parse_stream_status(message, &type, &owner);
+    if (type == GST_STREAM_STATUS_TYPE_CREATE && g_object_get_data(G_OBJECT(playbin), ThreadsKey))
+        Apply(When::ThreadCreated, playbin, SoundStream::Decoded, message);
+}
+
+std::shared_ptr<StateChange> TakeDown(GstElement* playbin, Preroll preroll, std::shared_ptr<StateChange> after)
+{
+    if (preroll == Preroll::MayBeUnderWay && after)
+        after = StateChange::Run(playbin, [](GstElement* pipeline) {
+            Apply(When::GoingDown, pipeline, SoundStream::Decoded);
+        }, std::move(after));
+    return StateChange::Start(playbin, GST_STATE_NULL, std::move(after));
 }
 
 } // namespace platform::gst

@@ -14,9 +14,6 @@ namespace {
 // none.
 constexpr GstClockTime ProbeBound = GST_SECOND;
 
-// The sinks of a sound server, which converts any decoded format for the device.
-constexpr const char* ServerSinks[] = { "pulsesink" };
-
 gboolean TakesSound(GstElement*, GstPad* pad, gpointer found)
 {
     CapsPtr caps(gst_pad_get_current_caps(pad));
@@ -32,7 +29,7 @@ gboolean TakesSound(GstElement*, GstPad* pad, gpointer found)
 // has the server try a stream of each format, ~18 ms of each open with PipeWire before a
 // decoder is even chosen; that only finds out whether the device takes compressed sound as it
 // is, which the viewer never sends it (it decodes all sound).
-GstPadProbeReturn AnswerFromTemplate(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn AnswerFromTemplateQuery(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
     auto* takes = static_cast<GstCaps*>(data);
@@ -52,7 +49,9 @@ GstPadProbeReturn AnswerFromTemplate(GstPad*, GstPadProbeInfo* info, gpointer da
     return GST_PAD_PROBE_HANDLED;
 }
 
-void AnswerWhatItTakes(GstElement* sink)
+} // namespace
+
+void SoundOutput::AnswerFromTemplate(GstElement* sink)
 {
     PadPtr pad(gst_element_get_static_pad(sink, "sink"));
     if (!pad)
@@ -60,11 +59,9 @@ void AnswerWhatItTakes(GstElement* sink)
     CapsPtr raw(gst_caps_new_empty_simple("audio/x-raw"));
     CapsPtr all(gst_pad_get_pad_template_caps(pad.get()));
     GstCaps* takes = gst_caps_intersect(all.get(), raw.get()); // the probe's, freed with it
-    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerFromTemplate, takes,
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerFromTemplateQuery, takes,
                       [](gpointer caps) { gst_caps_unref(static_cast<GstCaps*>(caps)); });
 }
-
-} // namespace
 
 SoundOutput::SoundOutput(GstElement* playbin) : m_playbin(playbin)
 {
@@ -88,10 +85,8 @@ void SoundOutput::Add()
         if (child && GST_IS_ELEMENT(child.get())) {
             GstElement* sink = GST_ELEMENT(child.get());
             usable = FactoryName(sink) && !MadeBy(sink, "fakesink");
-            for (const char* server : ServerSinks) {
-                if (MadeBy(sink, server))
-                    AnswerWhatItTakes(sink);
-            }
+            if (usable)
+                SetUpOutputElement(sink); // a sound server's sink: its caps answer
         }
     }
     if (!usable) {

@@ -42,6 +42,9 @@ public:
     // or converter of the sound stream, or the sound output. Safe from streaming threads while
     // bins are taken apart: each parent is held while it is looked at.
     static bool InSoundPath(GstObject* source, GstElement* pipeline);
+    // For a sound server's sink (which converts any decoded format for the device): what it
+    // takes is answered from its pad template's decoded formats, not asked of the server.
+    static void AnswerFromTemplate(GstElement* sink);
     // True for the caps of a sound stream.
     static bool IsSoundCaps(const GstCaps* caps);
 

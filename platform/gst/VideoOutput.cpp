@@ -1,10 +1,9 @@
 #include "platform/gst/VideoOutput.h"
 
 #include "platform/FrameScaler.h"
-#include "platform/gst/DeinterlaceQos.h"
-#include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstErrorText.h"
 #include "platform/gst/PictureAllocator.h"
+#include "platform/gst/PlaybinSetup.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/base/gstbasesink.h>
@@ -49,7 +48,7 @@ GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
 // larger than shown (HD's 1088 lines for 1080) hands them over as they are, with the part to
 // show, instead of copying each one into a buffer of the shown size (FrameHandOff crops). Their
 // memory comes from a PictureAllocator, which reuses it.
-GstPadProbeReturn AnswerAllocation(GstPad*, GstPadProbeInfo* info, gpointer pictures)
+GstPadProbeReturn AnswerAllocationQuery(GstPad*, GstPadProbeInfo* info, gpointer pictures)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
     if (GST_QUERY_TYPE(query) != GST_QUERY_ALLOCATION)
@@ -132,20 +131,25 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
         // pattern all came within a few thousandths of each other.
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "method", "yadif");
         gst_util_set_object_arg(G_OBJECT(deinterlace.get()), "fields", "all");
-        KeepDeinterlaceTimes(deinterlace.get());
-        PassQosPastDeinterlace(deinterlace.get());
+        SetUpOutputElement(deinterlace.get());
         gst_bin_add(GST_BIN(m_bin.get()), deinterlace.get());
         first = deinterlace.get();
     }
     if ((deinterlace && !gst_element_link(deinterlace.get(), convert.get()))
         || !gst_element_link(convert.get(), m_sink.get()))
         Missing(GST_CORE_ERROR_NEGOTIATION);
-    PadPtr sinkPad(gst_element_get_static_pad(m_sink.get(), "sink"));
-    gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerAllocation,
-                      MakePictureAllocator().release(), gst_object_unref);
+    SetUpOutputElement(m_sink.get());
     PadPtr target(gst_element_get_static_pad(first, "sink"));
     if (!gst_element_add_pad(m_bin.get(), gst_ghost_pad_new("sink", target.get())))
         Missing(GST_CORE_ERROR_PAD);
+}
+
+void VideoOutput::AnswerAllocation(GstElement* appsink)
+{
+    PadPtr sinkPad(gst_element_get_static_pad(appsink, "sink"));
+    if (sinkPad)
+        gst_pad_add_probe(sinkPad.get(), GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM, AnswerAllocationQuery,
+                          MakePictureAllocator().release(), gst_object_unref);
 }
 
 SamplePtr VideoOutput::TakePreroll() const

@@ -36,6 +36,9 @@ public:
     // True for the message the sink posts when its first picture has come (the open's wait on
     // the bus ends for it, so that the picture is shown while the sound output still prerolls).
     static bool IsFirstPicture(GstMessage* message);
+    // The allocation answer of the appsink (the list's change for it): pictures aligned for
+    // FrameScaler, video and crop meta, their memory from a PictureAllocator.
+    static void AnswerAllocation(GstElement* appsink);
 
 private:
     ElementPtr m_bin;

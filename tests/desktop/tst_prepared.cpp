@@ -21,22 +21,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <string>
 
 namespace {
-
-// This process's resident memory in KB (VmRSS), or -1.
-long ResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 // Counts the playbacks that got as far as making their stream.
 class CountingFactory : public platform::MediaStreamFactory {
@@ -259,34 +247,6 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("the screen differs from the first frame by %1 levels")
                                 .arg(LargestDifference(onScreen, prepared->frame))));
         form.reset();
-    }
-
-    // A first picture made ahead and let go leaves none of its pipeline's memory resident: its
-    // threads freed it (an HD clip's demuxed packets, the decoder's own) into arenas that keep
-    // it. What a trim of the C library's heaps would still give back is the measure.
-    void preparedPictureLeavesNoFreedMemory()
-    {
-        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("hd")));
-        const QString clip = m_dir.filePath(QStringLiteral("hd/e.bin"));
-        testsupport::ClipOptions options;
-        options.size = { 1920, 1080 };
-        options.seconds = 3;
-        options.toneHz = 440;
-        options.picture = testsupport::Picture::Moving;
-        QVERIFY(!testsupport::MakeClip(clip, options).isEmpty());
-        for (int round = 0; round < 2; ++round) {
-            auto job = m_pictures->Start(QFile::encodeName(clip).toStdString(), QSize(704, 480), [] { });
-            QTRY_VERIFY_WITH_TIMEOUT(job->Poll() != platform::FirstPictureJob::State::Working, 10000);
-            QCOMPARE(job->Poll(), platform::FirstPictureJob::State::Ready);
-            job.reset();
-            QVERIFY(platform::gst::WaitForAllStateChanges(5 * GST_SECOND));
-        }
-        const long before = ResidentKb();
-        malloc_trim(0);
-        const long after = ResidentKb();
-        QVERIFY(before > 0 && after > 0);
-        QVERIFY2(before - after < 2048,
-                 qPrintable(QStringLiteral("%1 KB freed but still resident").arg(before - after)));
     }
 };
 

@@ -1,6 +1,7 @@
 // Decoded pictures stretched over the video area: each quarter lands on its quarter whatever
 // the picture's size, in the colours of the picture's own matrix and range.
 #include "platform/FrameScaler.h"
+#include "platform/gst/ScaledFrame.h"
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+namespace gst = platform::gst;
 
 namespace {
 
@@ -160,7 +163,7 @@ private Q_SLOTS:
         QFETCH(int, offset);
         Picture picture(size, matrix, GST_VIDEO_FORMAT_I420, gsize(offset));
         platform::FrameScaler scaler(Area);
-        const QImage image = scaler.Scale(picture.frame);
+        const QImage image = gst::Scale(scaler, picture.frame);
         const QString mismatch = QuarterMismatch(image, matrix);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
@@ -173,10 +176,10 @@ private Q_SLOTS:
         Picture first(QSize(720, 576), Matrix::Bt601);
         Picture second(QSize(720, 576), Matrix::Bt709); // other colours from the same bytes
         auto scaler = std::make_unique<platform::FrameScaler>(Area);
-        const QImage kept = scaler->Scale(first.frame);
+        const QImage kept = gst::Scale(*scaler, first.frame);
         QVERIFY(QuarterMismatch(kept, Matrix::Bt601).isEmpty());
         for (int turn = 0; turn < 3; ++turn) {
-            const QImage next = scaler->Scale(second.frame);
+            const QImage next = gst::Scale(*scaler, second.frame);
             QCOMPARE(next.constBits(), kept.constBits());
             QVERIFY(next.cacheKey() != kept.cacheKey()); // a new frame, as the window sees it
         }
@@ -192,7 +195,7 @@ private Q_SLOTS:
         platform::FrameScaler scaler(Area);
         for (const QSize size : { QSize(720, 576), QSize(1920, 1080), QSize(33, 17), QSize(720, 576) }) {
             Picture picture(size, Matrix::Bt601);
-            const QString mismatch = QuarterMismatch(scaler.Scale(picture.frame), Matrix::Bt601);
+            const QString mismatch = QuarterMismatch(gst::Scale(scaler, picture.frame), Matrix::Bt601);
             QVERIFY2(mismatch.isEmpty(),
                      qPrintable(QStringLiteral("%1x%2: ").arg(size.width()).arg(size.height()) + mismatch));
         }
@@ -209,7 +212,7 @@ private Q_SLOTS:
             Picture picture(size, Matrix::Bt601);
             for (auto [scaler, area] : { std::pair { &first, Area }, std::pair { &second, otherArea },
                                          std::pair { &third, Area }, std::pair { &first, Area } }) {
-                const QString mismatch = QuarterMismatch(scaler->Scale(picture.frame), Matrix::Bt601, area);
+                const QString mismatch = QuarterMismatch(gst::Scale(*scaler, picture.frame), Matrix::Bt601, area);
                 QVERIFY2(mismatch.isEmpty(),
                          qPrintable(QStringLiteral("%1x%2 onto %3x%4: ").arg(size.width()).arg(size.height())
                                         .arg(area.width()).arg(area.height()) + mismatch));
@@ -222,7 +225,7 @@ private Q_SLOTS:
     {
         Picture picture(QSize(720, 576), Matrix::Bt601, GST_VIDEO_FORMAT_NV12);
         platform::FrameScaler scaler(Area);
-        QVERIFY(scaler.Scale(picture.frame).isNull());
+        QVERIFY(gst::Scale(scaler, picture.frame).isNull());
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/WindowView.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/FormLayout.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
@@ -53,6 +54,7 @@ void WindowView::ClipStarted(const std::string& path)
     m_playing = true;
     KeepAwake();
     NameVideoArea();
+    AnnounceNameLine(m_window.lName);
     m_desktop.ClipStarted(path);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/DisplayCheck.h"
 #include "platform/GstMediaStream.h"
 #include "platform/MediaRuntime.h"
+#include "platform/QuietSoundLibraries.h"
 #include "platform/SessionPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "platform/VideoDevice.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     platform::TerminationSignals terminationSignals;
 
     platform::RunThroughXWaylandInWaylandSession(argc, argv);
+    platform::QuietSoundLibraries();
     // Qt would abort without a display; say so and fail instead.
     if (const std::optional<std::string> problem = platform::UnopenableDisplay(argc, argv)) {
         std::fprintf(stderr, "reelmond: %s\n", problem->c_str());

@@ -23,10 +23,10 @@ namespace {
 // Runs on every way out once IsPlaying was set, before the stream objects go.
 class Finish {
 public:
-    explicit Finish(PlaybackView& view) : m_view(view)
+    Finish(PlaybackView& view, const std::string& path) : m_view(view)
     {
         IsPlaying = true;
-        m_view.ClipStarted();
+        m_view.ClipStarted(path);
     }
     ~Finish()
     {
@@ -223,7 +223,7 @@ void PlayFile(PlaybackView& view, const std::string& directory,
                           view.VideoAreaSize());
 
     NestingLevel level; // declared first: the stream goes after the finish
-    Finish finish(view);
+    Finish finish(view, path);
 
     level.Adopt(media.Create());
     if (!SetUp(level, view, path, neighbours))

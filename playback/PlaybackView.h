@@ -22,10 +22,10 @@ public:
     virtual void RepaintNow() = 0;
     // The modal message box; returns when the user has dismissed it.
     virtual void ShowMessage(const std::string& text) = 0;
-    // A playback has set IsPlaying / cleared it again. With nested playbacks an inner one
-    // finishes before the outer one does; after ClipFinished no clip plays until the next
-    // ClipStarted.
-    virtual void ClipStarted() { }
+    // A playback has set IsPlaying / cleared it again; path is the clip's, as the file
+    // system's bytes. With nested playbacks an inner one finishes before the outer one does;
+    // after ClipFinished no clip plays until the next ClipStarted.
+    virtual void ClipStarted(const std::string& /*path*/) { }
     virtual void ClipFinished() { }
     // Asks the window to close (through its close query).
     virtual void Close() = 0;

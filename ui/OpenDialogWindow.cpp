@@ -164,14 +164,23 @@ void OpenDialogWindow::Lay(QToolButton* back, QToolButton* up, QPushButton* open
     lookIn->addWidget(m_folderCombo, 1);
     lookIn->addWidget(back);
     lookIn->addWidget(up);
-    layout->addWidget(new QLabel(QStringLiteral("Look in:"), this), 0, 0);
+    // Each field named by its label (its buddy), as a screen reader reads it; the two lists
+    // have no label of their own.
+    auto labelled = [this](const char* text, QWidget* field) {
+        auto* label = new QLabel(QString::fromLatin1(text), this);
+        label->setBuddy(field);
+        return label;
+    };
+    m_placesList->setAccessibleName(QStringLiteral("Places"));
+    m_list->setAccessibleName(QStringLiteral("Files"));
+    layout->addWidget(labelled("Look in:", m_folderCombo), 0, 0);
     layout->addLayout(lookIn, 0, 1, 1, 2);
     layout->addWidget(m_placesList, 1, 0);
     layout->addWidget(m_list, 1, 1, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("File name:"), this), 2, 0);
+    layout->addWidget(labelled("File name:", m_nameEdit), 2, 0);
     layout->addWidget(m_nameEdit, 2, 1);
     layout->addWidget(open, 2, 2);
-    layout->addWidget(new QLabel(QStringLiteral("Files of type:"), this), 3, 0);
+    layout->addWidget(labelled("Files of type:", m_typeCombo), 3, 0);
     layout->addWidget(m_typeCombo, 3, 1);
     layout->addWidget(cancel, 3, 2);
     layout->addWidget(m_readOnly, 4, 1);

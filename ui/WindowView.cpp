@@ -1,5 +1,6 @@
 #include "ui/WindowView.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/FormLayout.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
@@ -13,7 +14,7 @@
 namespace ui {
 
 WindowView::WindowView(TfrmMain& window)
-    : m_window(window), m_awake(QStringLiteral(REELMOND_APP_ID))
+    : m_window(window), m_awake(QStringLiteral(REELMOND_APP_ID)), m_desktop(window)
 {
     m_waitBound.setSingleShot(true);
     m_waitBound.setInterval(50);
@@ -23,6 +24,7 @@ void WindowView::SetStepButtons(playback::Visibility previous, playback::Visibil
 {
     m_window.SpeedButton1->setVisible(previous == playback::Visibility::Shown);
     m_window.SpeedButton2->setVisible(next == playback::Visibility::Shown);
+    m_desktop.SetCanGo(previous == playback::Visibility::Shown, next == playback::Visibility::Shown);
 }
 
 void WindowView::SetNameLine(const std::string& text)
@@ -47,11 +49,13 @@ void WindowView::ShowMessage(const std::string& text)
         KeepAwake();
 }
 
-void WindowView::ClipStarted()
+void WindowView::ClipStarted(const std::string& path)
 {
     m_playing = true;
     KeepAwake();
     NameVideoArea();
+    AnnounceNameLine(m_window.lName);
+    m_desktop.ClipStarted(path);
 }
 
 void WindowView::ClipFinished()
@@ -59,6 +63,7 @@ void WindowView::ClipFinished()
     m_playing = false;
     m_awake.Release();
     NameVideoArea();
+    m_desktop.ClipFinished();
 }
 
 void WindowView::KeepAwake() { m_awake.Hold(QStringLiteral("Playing a clip")); }

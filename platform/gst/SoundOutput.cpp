@@ -4,7 +4,10 @@
 #include "platform/gst/GstFactoryName.h"
 #include "platform/gst/PlaybinSetup.h"
 
+#include <QtGlobal>
+
 #include <optional>
+#include <utility>
 
 namespace platform::gst {
 
@@ -90,6 +93,10 @@ void SoundOutput::Add()
         }
     }
     if (!usable) {
+        // Said once: without a sound server every clip would say it again.
+        static bool told = false;
+        if (!std::exchange(told, true))
+            qWarning("media: no sound output (no sound server answers): the clip plays without sound");
         // Never disposed in READY; after a READY that may still come.
         StateChange::Start(probe.get(), GST_STATE_NULL, std::move(ready));
         Throw(media_error::NoAudioOutput, StandardText(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_WRITE));

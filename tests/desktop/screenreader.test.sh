@@ -3,8 +3,9 @@
 # starts it (a session bus, at-spi2-core's bus launcher, Qt told to take part), a screen reader
 # that says it is there, and the tree read through AT-SPI as Orca reads it. The window is a
 # frame named by its caption, each button says what it does, the video area says what plays,
-# "Next" pressed through its action steps to the next clip and the step is announced; the
-# Open dialog and the error box read as Qt's own.
+# "Next" pressed through its action steps to the next clip and the step is announced (the first
+# text line shows anew as a notification); the Open dialog's fields are read with their
+# labels' names, and the error box reads as Qt's own.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 reader="$REELMOND_SOURCE_DIR/tests/support/atspi-reader"
@@ -69,7 +70,7 @@ if ! find_viewer_window; then
     fail "no visible window titled 'Ostrane Add-on : [Reelmond]' within 10 s"
     finish
 fi
-if ! "$reader" wait reelmond label '1 / 3 : a1\.bin' >/dev/null; then
+if ! "$reader" wait reelmond notification '1 / 3 : a1\.bin' >/dev/null; then
     fail "the first clip's line is not read within 10 s:"$'\n'"$(tree)"
     finish
 fi
@@ -82,15 +83,18 @@ check_has "Open is read as Open..." "push button | name='Open...' | desc='Open..
 check_has "Next is read as Next" "push button | name='Next' | desc='next...' | Press"
 check_eq "Previous is not read while it is hidden (first clip)" "" "$(grep "name='Previous'" <<<"$last_tree")"
 check_has "the video area names what plays" "animation | name='1 / 3 : a1.bin' | desc='Video area' |"
-check_has "the first text line" "label | name='1 / 3 : a1.bin' | desc='' |"
+check_has "the first text line, a notification (Orca speaks one that shows)" \
+    "notification | name='1 / 3 : a1.bin' | desc='' |"
 check "the second text line is read (the clip's date)" grep -qE "^ *label \| name='[0-9]{1,2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'" <<<"$last_tree"
 check_eq "no unnamed button" "" "$(grep "push button | name=''" <<<"$last_tree")"
 
 # "Next" through its accessible action, as a screen reader's "activate" does.
-heard=$("$reader" press reelmond "push button" Next label '2 / 3 : a2\.bin' 2>&1)
+heard=$("$reader" press reelmond "push button" Next notification '2 / 3 : a2\.bin' 2>&1)
 check "Next pressed through AT-SPI steps to the next clip" test $? -eq 0
 echo "$heard"
 check "the step is announced on the video area" grep -qxF "animation | name='2 / 3 : a2.bin'" <<<"$heard"
+check "the new clip's line shows anew as a notification, which Orca speaks" \
+    grep -qxF "shown | notification | name='2 / 3 : a2.bin'" <<<"$heard"
 last_tree=$(tree)
 echo "$last_tree"
 check_has "the video area follows the first text line" "animation | name='2 / 3 : a2.bin' | desc='Video area' |"
@@ -107,6 +111,14 @@ if "$reader" wait reelmond dialog 'Select\.\.\. ' 5 >/dev/null; then
     grep -v "table cell" <<<"$last_tree"
     pass "Open pressed through AT-SPI shows the Open dialog, read as a dialog"
     check "the dialog's file name field is read" grep -q "^ *text | " <<<"$last_tree"
+    # Each field as its label names it: the name field by its name, the two boxes through
+    # their labelled-by relation (a combo box's name is its current text), the lists by theirs.
+    check_has "the name field is read as 'File name:'" "text | name='File name:' |"
+    check "the type box is labelled 'Files of type:'" \
+        grep -q "^ *combo box | name='Pellow Bins (\*\.bin)' | .* | labelled by 'Files of type:'$" <<<"$last_tree"
+    check "the folder box is labelled 'Look in:'" grep -q "^ *combo box | .* | labelled by 'Look in:'$" <<<"$last_tree"
+    check_has "the list of the folder's entries is read as Files" "tree | name='Files' |"
+    check_has "the places list is read as Places" "list | name='Places' |"
     check_has "the dialog's Cancel is read" "push button | name='Cancel' |"
     "$reader" press reelmond "push button" Cancel
     check "Cancel pressed through AT-SPI closes the dialog" wait_no_window '^Select\.\.\. $' 5

@@ -26,9 +26,10 @@ public:
         if (onMessage)
             onMessage(); // inside the box's own event loop
     }
-    void ClipStarted() override
+    void ClipStarted(const std::string& path) override
     {
         events.push_back("started");
+        startedPath = path;
         if (onClipStarted)
             onClipStarted();
     }
@@ -55,6 +56,7 @@ public:
     playback::Visibility next = playback::Visibility::Hidden;
     std::string nameLine = "(old name)";
     std::string dateLine = "(old date)";
+    std::string startedPath; // the path the last ClipStarted named
     std::vector<std::string> events; // repaint, message<text>, started, finished, close
     int processed = 0;
     int painted = 0;

@@ -87,6 +87,7 @@ private Q_SLOTS:
         QVERIFY(!playback::IsPlaying);
         QVERIFY(view.events == std::vector<std::string>({ "repaint", "started", "finished" }));
         const std::string path = Path(m_entries[size_t(index)]);
+        QCOMPARE(view.startedPath, path); // the desktop's media controls name it
         const std::vector<std::string> expected { "create", "video", "audio", "open " + path,
             "prepare", "run", "update " + path + " 1", "update " + path + " 2",
             "update " + path + " 3", "end", "stop", "release" };

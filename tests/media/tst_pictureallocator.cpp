@@ -1,5 +1,6 @@
 // The decoded pictures' memory: blocks freed come back for the next pictures instead of going
-// to the C library, and an HD clip decoded through the video output takes its pictures from it.
+// to the C library, an HD clip decoded through the video output takes its pictures from it, and
+// memory the kernel refuses fails the allocation instead of ending the process.
 // Runs inside the test bed under the leak check.
 
 #include "platform/LoopWake.h"
@@ -17,7 +18,12 @@
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <fstream>
 #include <gst/video/video.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 namespace gst = platform::gst;
@@ -73,6 +79,45 @@ bool Holds(GstMemory* memory, guint8 value)
     return all;
 }
 
+// This process's address space in bytes (VmSize), or 0.
+rlim_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return rlim_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// Runs work in a child process whose address space may grow by margin bytes at most; its
+// wait status.
+template<typename Work>
+int StatusUnderLimit(rlim_t margin, Work work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit { };
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = AddressSpace() + margin;
+        if (limit.rlim_cur == margin || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(100);
+        _exit(work());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return status;
+}
+
+QString Described(int status)
+{
+    if (status == -1)
+        return QStringLiteral("no child process");
+    if (WIFSIGNALED(status))
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
+}
+
 } // namespace
 
 class TestPictureAllocator : public QObject {
@@ -83,6 +128,7 @@ private Q_SLOTS:
     void freedBlocksComeBack_data();
     void freedBlocksComeBack();
     void copiesAndSharesHoldThePicture();
+    void refusedMemoryFailsTheAllocation();
     void hdPicturesComeFromTheAllocator();
 
 private:
@@ -167,6 +213,32 @@ void TestPictureAllocator::copiesAndSharesHoldThePicture()
     rest.reset();
     MemoryPtr after = Allocate(allocator.get(), HdPicture);
     QCOMPARE(DataOf(after.get()), originalData);
+}
+
+// Where the kernel refuses to map more (a lowered address space limit), a new picture and a
+// copy of one fail as GstAllocator allows, and the process goes on: the pictures it has stay
+// good, and one of a kept block's size still comes from that block.
+void TestPictureAllocator::refusedMemoryFailsTheAllocation()
+{
+    const auto allocator = gst::MakePictureAllocator();
+    MemoryPtr kept = Allocate(allocator.get(), HdPicture);
+    QVERIFY(Fill(kept.get(), 0x5a));
+    MemoryPtr spare = Allocate(allocator.get(), HdPicture);
+    QVERIFY(spare);
+    const guint8* spareData = DataOf(spare.get());
+    spare.reset();
+    // The children's answers: 0 as wanted, else the first check that failed.
+    const int status = StatusUnderLimit(1 << 20, [&] {
+        if (MemoryPtr(gst_allocator_alloc(allocator.get(), 64 << 20, nullptr)))
+            return 1;
+        MemoryPtr reused = Allocate(allocator.get(), HdPicture);
+        if (!reused || DataOf(reused.get()) != spareData)
+            return 2;
+        if (MemoryPtr(gst_memory_copy(kept.get(), 0, -1)))
+            return 3;
+        return Holds(kept.get(), 0x5a) ? 0 : 4;
+    });
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(Described(status)));
 }
 
 // An HD clip (coded 1088 lines, mpeg2dec) played through the video output: every picture it

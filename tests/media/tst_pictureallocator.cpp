@@ -3,13 +3,18 @@
 // memory the kernel refuses fails the allocation instead of ending the process.
 // Runs inside the test bed under the leak check.
 
+#include "platform/Errors.h"
+#include "platform/GstMediaStream.h"
 #include "platform/LoopWake.h"
+#include "platform/MediaErrors.h"
 #include "platform/MediaRuntime.h"
+#include "platform/VideoDevice.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/PictureAllocator.h"
 #include "platform/gst/PlaybinSetup.h"
 #include "platform/gst/VideoOutput.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/MediaWait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,9 +22,12 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <gst/video/video.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -89,20 +97,23 @@ rlim_t AddressSpace()
     return 0;
 }
 
-// Runs work in a child process whose address space may grow by margin bytes at most; its
-// wait status.
+// Lets this process's address space grow by margin bytes at most from here.
+bool LimitAddressSpace(rlim_t margin)
+{
+    rlimit limit { };
+    getrlimit(RLIMIT_AS, &limit);
+    const rlim_t now = AddressSpace();
+    limit.rlim_cur = now + margin;
+    return now > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Runs work in a child process; its wait status.
 template<typename Work>
-int StatusUnderLimit(rlim_t margin, Work work)
+int StatusOfChild(Work work)
 {
     const pid_t child = fork();
-    if (child == 0) {
-        rlimit limit { };
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = AddressSpace() + margin;
-        if (limit.rlim_cur == margin || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(100);
+    if (child == 0)
         _exit(work());
-    }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
         return -1;
@@ -129,6 +140,7 @@ private Q_SLOTS:
     void freedBlocksComeBack();
     void copiesAndSharesHoldThePicture();
     void refusedMemoryFailsTheAllocation();
+    void refusedPicturesEndTheClipInAnError();
     void hdPicturesComeFromTheAllocator();
 
 private:
@@ -228,7 +240,9 @@ void TestPictureAllocator::refusedMemoryFailsTheAllocation()
     const guint8* spareData = DataOf(spare.get());
     spare.reset();
     // The children's answers: 0 as wanted, else the first check that failed.
-    const int status = StatusUnderLimit(1 << 20, [&] {
+    const int status = StatusOfChild([&] {
+        if (!LimitAddressSpace(1 << 20))
+            return 100;
         if (MemoryPtr(gst_allocator_alloc(allocator.get(), 64 << 20, nullptr)))
             return 1;
         MemoryPtr reused = Allocate(allocator.get(), HdPicture);
@@ -237,6 +251,66 @@ void TestPictureAllocator::refusedMemoryFailsTheAllocation()
         if (MemoryPtr(gst_memory_copy(kept.get(), 0, -1)))
             return 3;
         return Holds(kept.get(), 0x5a) ? 0 : 4;
+    });
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(Described(status)));
+}
+
+// A clip whose pictures the kernel refuses (4080 x 4080, 25 MB each, where the address space
+// may grow by 24 MB; a small clip's second open maps 2 MB more): opened as the viewer opens it,
+// the decoder's allocation fails, the open fails with the media layer's error (which the viewer
+// shows in its box), and the process goes on to its ordinary end. Mostly the decoder's error
+// ends the open at once; about one open in six stood still until the preroll bound instead.
+void TestPictureAllocator::refusedPicturesEndTheClipInAnError()
+{
+    if (const QString missing = ClipMakerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    ClipOptions options;
+    options.seconds = 0.4;
+    const QString small = MakeClip(m_dir.filePath(QStringLiteral("small.bin")), options);
+    options.size = QSize(4080, 4080);
+    const QString huge = MakeClip(m_dir.filePath(QStringLiteral("huge.bin")), options);
+    QVERIFY(!small.isEmpty() && !huge.isEmpty());
+    // The children's answers: 0 the open failed as an open fails; 1 it opened; 2 another
+    // error; 3 the small clip did not open; 100 no limit.
+    const int status = StatusOfChild([&] {
+        try {
+            const auto device = platform::VideoDevice::Create();
+            const auto factory = platform::CreateGstMediaStreamFactory();
+            const auto open = [&](const QString& clip) {
+                auto stream = factory->Create();
+                stream->AddVideoStream(device.get(), QSize(704, 480));
+                stream->OpenFile(QFile::encodeName(clip).toStdString());
+                while (stream->WaitForOpen() == platform::OpenStatus::Opening)
+                    WaitForMedia();
+                stream->Stop();
+            };
+            try {
+                open(small); // loads the plugins the pipeline needs
+            } catch (const platform::EOleSysError&) {
+                return 3;
+            }
+            // Within the limit, what the pipeline needs besides its pictures: its threads'
+            // stacks smaller than the default 8 MB, the C library's heap grown in its arenas
+            // instead of new 64 MB ones.
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, 2 << 20);
+            pthread_setattr_default_np(&attributes);
+            pthread_attr_destroy(&attributes);
+            mallopt(M_ARENA_MAX, 1);
+            if (!LimitAddressSpace(rlim_t(24) << 20))
+                return 100;
+            try {
+                open(huge);
+            } catch (const platform::EOleSysError& error) {
+                std::fprintf(stderr, "the open failed: %s\n", error.Message().c_str());
+                const int code = error.ErrorCode();
+                return code == platform::media_error::OpenFailed || code == platform::media_error::OpenTimedOut ? 0 : 2;
+            }
+            return 1;
+        } catch (const platform::EOleSysError&) {
+            return 3;
+        }
     });
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(Described(status)));
 }

@@ -262,6 +262,11 @@ void TestPictureAllocator::refusedMemoryFailsTheAllocation()
 // ends the open at once; about one open in six stood still until the preroll bound instead.
 void TestPictureAllocator::refusedPicturesEndTheClipInAnError()
 {
+#ifdef REELMOND_SANITIZE_BUILD
+    // AddressSanitizer's own allocator ends the process on any allocation refused (mpeg2dec's
+    // first, a picture-sized g_malloc), and its shadow memory takes of the margin.
+    QSKIP("the sanitizer's allocator aborts on refused memory");
+#endif
     if (const QString missing = ClipMakerMissing(); !missing.isEmpty())
         QSKIP(qPrintable(missing));
     ClipOptions options;

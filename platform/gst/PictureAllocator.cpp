@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -30,11 +31,15 @@ gsize MappedSize(gsize maxSize, gsize align)
     return maxSize + (align >= page ? align : 0);
 }
 
+// An empty block when the kernel refuses the mapping (address space limit, no memory): the
+// allocation fails, and the element that asked posts its error, which ends the clip.
 Block MapBlock(gsize maxSize, gsize align)
 {
     void* start = mmap(nullptr, MappedSize(maxSize, align), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED)
-        g_error("cannot map %" G_GSIZE_FORMAT " bytes for a picture", maxSize);
+    if (start == MAP_FAILED) {
+        GST_WARNING("cannot map %" G_GSIZE_FORMAT " bytes for a picture: %s", maxSize, g_strerror(errno));
+        return { };
+    }
     return { static_cast<guint8*>(start), maxSize, align };
 }
 
@@ -87,7 +92,8 @@ KeptBlocks& KeptOf(GstAllocator* allocator)
     return *reinterpret_cast<ReelmondPictureAllocator*>(allocator)->kept;
 }
 
-// A new memory of maxSize bytes at align, from a kept block of that size when there is one.
+// A new memory of maxSize bytes at align, from a kept block of that size when there is one;
+// null when no block can be mapped.
 PictureMemory* NewMemory(GstAllocator* allocator, GstMemoryFlags flags, gsize maxSize, gsize align,
                          gsize offset, gsize size)
 {
@@ -105,6 +111,8 @@ PictureMemory* NewMemory(GstAllocator* allocator, GstMemoryFlags flags, gsize ma
     }
     if (!block.start)
         block = MapBlock(maxSize, align);
+    if (!block.start)
+        return nullptr;
     auto* memory = new PictureMemory { { }, block, AlignedData(block) };
     gst_memory_init(GST_MEMORY_CAST(memory), flags, allocator, nullptr, maxSize, align, offset, size);
     return memory;
@@ -115,6 +123,8 @@ GstMemory* Alloc(GstAllocator* allocator, gsize size, GstAllocationParams* param
     const gsize maxSize = size + params->prefix + params->padding;
     PictureMemory* memory = NewMemory(allocator, params->flags, maxSize, params->align | gst_memory_alignment,
                                       params->prefix, size);
+    if (!memory)
+        return nullptr;
     if (params->prefix && (params->flags & GST_MEMORY_FLAG_ZERO_PREFIXED))
         std::memset(memory->data, 0, params->prefix);
     if (params->padding && (params->flags & GST_MEMORY_FLAG_ZERO_PADDED))
@@ -152,6 +162,8 @@ GstMemory* Copy(GstMemory* gstMemory, gssize offset, gssize size)
     if (size == -1)
         size = gssize(gstMemory->size) > offset ? gssize(gstMemory->size) - offset : 0;
     PictureMemory* copy = NewMemory(gstMemory->allocator, GstMemoryFlags(0), gsize(size), gstMemory->align, 0, gsize(size));
+    if (!copy)
+        return nullptr;
     std::memcpy(copy->data, memory->data + gstMemory->offset + offset, gsize(size));
     return GST_MEMORY_CAST(copy);
 }

@@ -1,7 +1,8 @@
 // "+" and "-" as a user meets them, with real GStreamer decoding of generated clips in the real
 // window: the new clip's first picture, made while the clip before played, is painted before
 // the new clip's stream is even made, it is the very frame that clip's playback then shows
-// (no seam), and it is what the screen shows right after the key.
+// (no seam), and it is what the screen shows right after the key; a clip rewritten since its
+// picture was made shows none of its old picture.
 #include "tests/support/ClipMaker.h"
 
 #include "platform/GstMediaStream.h"
@@ -15,14 +16,23 @@
 #include "ui/VideoArea.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -109,6 +119,73 @@ int LargestDifference(const QImage& a, const QImage& b)
                                  std::abs(qBlue(p[column]) - qBlue(q[column])) });
     }
     return largest;
+}
+
+// The colour a picture shows at its centre.
+QRgb CentreOf(const QImage& image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+bool IsBlue(QRgb colour)
+{
+    return qBlue(colour) > 150 && qRed(colour) < 100 && qGreen(colour) < 100;
+}
+
+bool IsWhite(QRgb colour)
+{
+    return qRed(colour) > 200 && qGreen(colour) > 200 && qBlue(colour) > 200;
+}
+
+// Reads one pixel of the screen every millisecond on a thread and a display connection of its
+// own, so that what the screen shows while the UI thread is busy is seen too.
+class PixelReader {
+public:
+    PixelReader(QPoint at, int forMs)
+    {
+        m_thread = std::thread([this, at, forMs] {
+            xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(connection)) {
+                xcb_disconnect(connection);
+                return;
+            }
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            const auto start = std::chrono::steady_clock::now();
+            for (auto next = start; next - start < std::chrono::milliseconds(forMs); next += std::chrono::milliseconds(1)) {
+                std::this_thread::sleep_until(next);
+                xcb_get_image_reply_t* reply = xcb_get_image_reply(
+                    connection,
+                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+                    nullptr);
+                if (reply && xcb_get_image_data_length(reply) >= 4) {
+                    const uint8_t* bgrx = xcb_get_image_data(reply);
+                    colours.push_back(qRgb(bgrx[2], bgrx[1], bgrx[0]));
+                }
+                std::free(reply);
+            }
+            xcb_disconnect(connection);
+        });
+    }
+    ~PixelReader() { Wait(); }
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::vector<QRgb> colours; // read after Wait
+
+private:
+    std::thread m_thread;
+};
+
+// Appends zero bytes to path up to size (the demuxer reads past them as past a stream's end).
+bool PadTo(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    const qint64 missing = size - file.size();
+    return missing >= 0 && file.write(QByteArray(int(missing), '\0')) == missing;
 }
 
 } // namespace
@@ -246,6 +323,98 @@ private Q_SLOTS:
         QVERIFY2(LargestDifference(onScreen, prepared->frame) <= 2,
                  qPrintable(QStringLiteral("the screen differs from the first frame by %1 levels")
                                 .arg(LargestDifference(onScreen, prepared->frame))));
+        form.reset();
+    }
+
+    // A clip overwritten in place while its neighbour plays, by another of the same size whose
+    // write time is then set back (cp -p, an editor that keeps the time): "+" shows the clip on
+    // disk, never the picture made of the old one, on the screen (its centre read every
+    // millisecond) or in any paint.
+    void rewrittenClipShowsNoOldPicture()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("rewritten"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("rewritten")));
+        const auto make = [](const QString& path, const char* colour, double seconds) {
+            testsupport::ClipOptions options;
+            options.colour = QString::fromLatin1(colour);
+            options.seconds = seconds;
+            return !testsupport::MakeClip(path, options).isEmpty();
+        };
+        const QString first = folder + QStringLiteral("/a.bin"), second = folder + QStringLiteral("/b.bin"),
+                      third = folder + QStringLiteral("/c.bin"), white = m_dir.filePath(QStringLiteral("white.bin"));
+        QVERIFY(make(first, "red", 2) && make(second, "green", 8) && make(third, "blue", 2) && make(white, "white", 2));
+        const qint64 size = std::max(QFileInfo(third).size(), QFileInfo(white).size());
+        QVERIFY(PadTo(third, size) && PadTo(white, size));
+        QFile replacement(white);
+        QVERIFY(replacement.open(QIODevice::ReadOnly));
+        const QByteArray whiteBytes = replacement.readAll();
+
+        CountingPictures pictures(*m_pictures);
+        auto form = std::make_unique<Viewer>(std::vector<std::string> { QFile::encodeName(first).toStdString() },
+                                             *m_media, pictures);
+        form->FormCreate();
+        form->Timer1.stop();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        PaintRecorder recorder(*form);
+        std::unique_ptr<PixelReader> reader;
+        int preparedAtKey = -1;
+        bool rewritten = false;
+        QTimer ready;
+        QElapsedTimer playing;
+        connect(&ready, &QTimer::timeout, form.get(), [&] {
+            if (form->plays == 0)
+                playing.start();
+            if (form->plays != 1 || (pictures.finished < 2 && playing.elapsed() < 6000))
+                return;
+            ready.stop();
+            preparedAtKey = pictures.finished;
+            // In place, as cp does it: the same inode, truncated and written, its times put back.
+            struct stat before { };
+            const QByteArray name = QFile::encodeName(third);
+            if (stat(name.constData(), &before) != 0)
+                return;
+            QFile file(third);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(whiteBytes) != whiteBytes.size())
+                return;
+            file.close();
+            const timespec times[2] = { before.st_atim, before.st_mtim };
+            struct stat after { };
+            rewritten = utimensat(AT_FDCWD, name.constData(), times, 0) == 0 && stat(name.constData(), &after) == 0
+                && after.st_ino == before.st_ino && after.st_size == before.st_size
+                && after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+            const QPoint centre = form->TV->mapToGlobal(QPoint(form->TV->width() / 2, form->TV->height() / 2));
+            reader = std::make_unique<PixelReader>(centre * form->devicePixelRatio(), 1000);
+            QTest::keyClick(form.get(), '+');
+        });
+        ready.start(50);
+        playing.start();
+        QTest::keyClick(form.get(), '+'); // plays b.bin; returns when every playback has ended
+        QVERIFY(rewritten);
+        QVERIFY2(preparedAtKey >= 2, "the neighbours' pictures were not made in time");
+        QVERIFY(reader);
+        reader->Wait();
+        const std::vector<QRgb>& onScreen = reader->colours;
+
+        int blue = 0, whiteShown = 0;
+        for (const QRgb colour : onScreen) {
+            blue += IsBlue(colour);
+            whiteShown += IsWhite(colour);
+        }
+        const QString readings = QStringLiteral("of %1 readings of the screen in the second after the key, %2 showed the old clip, %3 the new one")
+                                     .arg(onScreen.size()).arg(blue).arg(whiteShown);
+        qInfo("%s", qPrintable(readings));
+        QVERIFY2(blue == 0 && whiteShown > 0, qPrintable(readings));
+        int paints = 0;
+        for (const Paint& paint : recorder.paints) {
+            if (paint.nameLine != QStringLiteral("3 / 3 : c.bin"))
+                continue;
+            ++paints;
+            QVERIFY2(!IsBlue(CentreOf(paint.frame)),
+                     qPrintable(QStringLiteral("paint %1 under the new name showed the old clip").arg(paints)));
+        }
+        QVERIFY(paints > 0);
         form.reset();
     }
 };

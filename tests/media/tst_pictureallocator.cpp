@@ -1,14 +1,20 @@
 // The decoded pictures' memory: blocks freed come back for the next pictures instead of going
-// to the C library, and an HD clip decoded through the video output takes its pictures from it.
+// to the C library, an HD clip decoded through the video output takes its pictures from it, and
+// memory the kernel refuses fails the allocation instead of ending the process.
 // Runs inside the test bed under the leak check.
 
+#include "platform/Errors.h"
+#include "platform/GstMediaStream.h"
 #include "platform/LoopWake.h"
+#include "platform/MediaErrors.h"
 #include "platform/MediaRuntime.h"
+#include "platform/VideoDevice.h"
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/PictureAllocator.h"
 #include "platform/gst/PlaybinSetup.h"
 #include "platform/gst/VideoOutput.h"
 #include "tests/support/ClipMaker.h"
+#include "tests/support/MediaWait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,8 +22,16 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <gst/video/video.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testsupport;
 namespace gst = platform::gst;
@@ -73,6 +87,48 @@ bool Holds(GstMemory* memory, guint8 value)
     return all;
 }
 
+// This process's address space in bytes (VmSize), or 0.
+rlim_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return rlim_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// Lets this process's address space grow by margin bytes at most from here.
+bool LimitAddressSpace(rlim_t margin)
+{
+    rlimit limit { };
+    getrlimit(RLIMIT_AS, &limit);
+    const rlim_t now = AddressSpace();
+    limit.rlim_cur = now + margin;
+    return now > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Runs work in a child process; its wait status.
+template<typename Work>
+int StatusOfChild(Work work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(work());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child)
+        return -1;
+    return status;
+}
+
+QString Described(int status)
+{
+    if (status == -1)
+        return QStringLiteral("no child process");
+    if (WIFSIGNALED(status))
+        return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+    return QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
+}
+
 } // namespace
 
 class TestPictureAllocator : public QObject {
@@ -83,6 +139,8 @@ private Q_SLOTS:
     void freedBlocksComeBack_data();
     void freedBlocksComeBack();
     void copiesAndSharesHoldThePicture();
+    void refusedMemoryFailsTheAllocation();
+    void refusedPicturesEndTheClipInAnError();
     void hdPicturesComeFromTheAllocator();
 
 private:
@@ -167,6 +225,99 @@ void TestPictureAllocator::copiesAndSharesHoldThePicture()
     rest.reset();
     MemoryPtr after = Allocate(allocator.get(), HdPicture);
     QCOMPARE(DataOf(after.get()), originalData);
+}
+
+// Where the kernel refuses to map more (a lowered address space limit), a new picture and a
+// copy of one fail as GstAllocator allows, and the process goes on: the pictures it has stay
+// good, and one of a kept block's size still comes from that block.
+void TestPictureAllocator::refusedMemoryFailsTheAllocation()
+{
+    const auto allocator = gst::MakePictureAllocator();
+    MemoryPtr kept = Allocate(allocator.get(), HdPicture);
+    QVERIFY(Fill(kept.get(), 0x5a));
+    MemoryPtr spare = Allocate(allocator.get(), HdPicture);
+    QVERIFY(spare);
+    const guint8* spareData = DataOf(spare.get());
+    spare.reset();
+    // The children's answers: 0 as wanted, else the first check that failed.
+    const int status = StatusOfChild([&] {
+        if (!LimitAddressSpace(1 << 20))
+            return 100;
+        if (MemoryPtr(gst_allocator_alloc(allocator.get(), 64 << 20, nullptr)))
+            return 1;
+        MemoryPtr reused = Allocate(allocator.get(), HdPicture);
+        if (!reused || DataOf(reused.get()) != spareData)
+            return 2;
+        if (MemoryPtr(gst_memory_copy(kept.get(), 0, -1)))
+            return 3;
+        return Holds(kept.get(), 0x5a) ? 0 : 4;
+    });
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(Described(status)));
+}
+
+// A clip whose pictures the kernel refuses (4080 x 4080, 25 MB each, where the address space
+// may grow by 24 MB; a small clip's second open maps 2 MB more): opened as the viewer opens it,
+// the decoder's allocation fails, the open fails with the media layer's error (which the viewer
+// shows in its box), and the process goes on to its ordinary end. Mostly the decoder's error
+// ends the open at once; about one open in six stood still until the preroll bound instead.
+void TestPictureAllocator::refusedPicturesEndTheClipInAnError()
+{
+#ifdef REELMOND_SANITIZE_BUILD
+    // AddressSanitizer's own allocator ends the process on any allocation refused (mpeg2dec's
+    // first, a picture-sized g_malloc), and its shadow memory takes of the margin.
+    QSKIP("the sanitizer's allocator aborts on refused memory");
+#endif
+    if (const QString missing = ClipMakerMissing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    ClipOptions options;
+    options.seconds = 0.4;
+    const QString small = MakeClip(m_dir.filePath(QStringLiteral("small.bin")), options);
+    options.size = QSize(4080, 4080);
+    const QString huge = MakeClip(m_dir.filePath(QStringLiteral("huge.bin")), options);
+    QVERIFY(!small.isEmpty() && !huge.isEmpty());
+    // The children's answers: 0 the open failed as an open fails; 1 it opened; 2 another
+    // error; 3 the small clip did not open; 100 no limit.
+    const int status = StatusOfChild([&] {
+        try {
+            const auto device = platform::VideoDevice::Create();
+            const auto factory = platform::CreateGstMediaStreamFactory();
+            const auto open = [&](const QString& clip) {
+                auto stream = factory->Create();
+                stream->AddVideoStream(device.get(), QSize(704, 480));
+                stream->OpenFile(QFile::encodeName(clip).toStdString());
+                while (stream->WaitForOpen() == platform::OpenStatus::Opening)
+                    WaitForMedia();
+                stream->Stop();
+            };
+            try {
+                open(small); // loads the plugins the pipeline needs
+            } catch (const platform::EOleSysError&) {
+                return 3;
+            }
+            // Within the limit, what the pipeline needs besides its pictures: its threads'
+            // stacks smaller than the default 8 MB, the C library's heap grown in its arenas
+            // instead of new 64 MB ones.
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, 2 << 20);
+            pthread_setattr_default_np(&attributes);
+            pthread_attr_destroy(&attributes);
+            mallopt(M_ARENA_MAX, 1);
+            if (!LimitAddressSpace(rlim_t(24) << 20))
+                return 100;
+            try {
+                open(huge);
+            } catch (const platform::EOleSysError& error) {
+                std::fprintf(stderr, "the open failed: %s\n", error.Message().c_str());
+                const int code = error.ErrorCode();
+                return code == platform::media_error::OpenFailed || code == platform::media_error::OpenTimedOut ? 0 : 2;
+            }
+            return 1;
+        } catch (const platform::EOleSysError&) {
+            return 3;
+        }
+    });
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(Described(status)));
 }
 
 // An HD clip (coded 1088 lines, mpeg2dec) played through the video output: every picture it

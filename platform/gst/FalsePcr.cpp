@@ -3,6 +3,8 @@
 #include "platform/gst/GstPtr.h"
 #include "platform/TsPackets.h"
 
+#include <cmath>
+
 namespace platform::gst {
 
 namespace {
@@ -126,9 +128,11 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
                     && position > known->second.position) {
                     // Where the clock stands by the bytes sent since the last true PCR.
                     Clock& clock = known->second;
-                    const int64_t estimate = (clock.pcr
-                                              + int64_t(double(position - clock.position) * clock.ticksPerByte))
-                        % ts::Wrap;
+                    // Round the wrap before it becomes an integer: offsets far apart (a jump
+                    // in a stream's offsets) would take the ticks past what 64 bits hold.
+                    const double ticks = std::fmod(double(position - clock.position) * clock.ticksPerByte,
+                                                   double(ts::Wrap));
+                    const int64_t estimate = (clock.pcr + int64_t(ticks)) % ts::Wrap;
                     clock.pcr = estimate;
                     clock.position = position;
                     if (!dryRun)
@@ -141,10 +145,11 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
         if (const std::optional<int64_t> pts = ts::PesPts(packet))
             m_lastPts[pid] = *pts;
     }
-    m_counted = base + size;
     if (dryRun && !replaced.empty()) {
         m_clocks = clocks;
         m_lastPts = lastPts;
+    } else {
+        m_counted = base + size;
     }
     return replaced;
 }

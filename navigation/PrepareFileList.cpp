@@ -8,10 +8,7 @@ void PrepareFileList(FileList& list, FolderPosition& position, StartTimer& timer
                      const std::string& fileName)
 {
     position.FCurrentIndex = -1;
-    // Appended rather than "*" + ext: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
-    std::string mask(1, '*');
-    mask += platform::ExtractFileExt(fileName);
-    list.SetMask(mask);
+    list.SetMask("*" + platform::ExtractFileExt(fileName));
     list.ApplyFilePath(platform::ExtractFilePath(fileName));
     // The one reading of the folder, after both the mask and the folder are set.
     list.Update();

@@ -1,5 +1,7 @@
 #include "platform/FrameScaler.h"
 
+#include "platform/FrameScalerBuilds.h"
+
 #include <zimg.h>
 
 #include <QtGlobal>
@@ -81,11 +83,12 @@ uint32_t ToByte(float value)
     return uint32_t(level < 0 ? 0 : level > 255 ? 255 : level);
 }
 
-// One row to RGB32 (0xffRRGGBB): a single pass that the compiler vectorizes, for the widest
-// vectors the processor has (chosen when the program loads, as zimg chooses its own).
-__attribute__((target_clones("avx512f", "avx2", "default")))
-void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint32_t* out, int width,
-                const Conversion& c)
+// One row to RGB32 (0xffRRGGBB): a single pass that the compiler vectorizes (this file is built
+// with the vectorizer's full cost model for it: -O2's own leaves a loop of unknown length
+// scalar), once for each vector set below.
+[[gnu::always_inline]] inline void ConvertRowWith(const uint16_t* __restrict y, const uint16_t* __restrict cb,
+                                                  const uint16_t* __restrict cr, uint32_t* __restrict out,
+                                                  int width, const Conversion& c)
 {
     for (int x = 0; x < width; ++x) {
         const float luma = (float(y[x]) - c.lumaOffset) * c.lumaScale;
@@ -94,6 +97,51 @@ void ConvertRow(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint3
         out[x] = 0xff000000u | ToByte(luma + c.crToR * red) << 16
             | ToByte(luma + c.cbToG * blue + c.crToG * red) << 8 | ToByte(luma + c.cbToB * blue);
     }
+}
+
+using RowConverter = void (*)(const uint16_t*, const uint16_t*, const uint16_t*, uint32_t*, int,
+                              const Conversion&);
+
+__attribute__((target("avx512f"))) void ConvertRowAvx512(const uint16_t* y, const uint16_t* cb,
+                                                          const uint16_t* cr, uint32_t* out, int width,
+                                                          const Conversion& c)
+{
+    ConvertRowWith(y, cb, cr, out, width, c);
+}
+
+__attribute__((target("avx2"))) void ConvertRowAvx2(const uint16_t* y, const uint16_t* cb, const uint16_t* cr,
+                                                     uint32_t* out, int width, const Conversion& c)
+{
+    ConvertRowWith(y, cb, cr, out, width, c);
+}
+
+void ConvertRowBase(const uint16_t* y, const uint16_t* cb, const uint16_t* cr, uint32_t* out, int width,
+                    const Conversion& c)
+{
+    ConvertRowWith(y, cb, cr, out, width, c);
+}
+
+RowConverter ConverterOf(VectorBuild build)
+{
+    switch (build) {
+    case VectorBuild::Avx512: return ConvertRowAvx512;
+    case VectorBuild::Avx2: return ConvertRowAvx2;
+    case VectorBuild::Base: break;
+    }
+    return ConvertRowBase;
+}
+
+// The widest build the processor runs, as zimg chooses its own; found once.
+VectorBuild WidestBuild()
+{
+    static const VectorBuild widest = [] {
+        for (const VectorBuild build : { VectorBuild::Avx512, VectorBuild::Avx2 }) {
+            if (MissingFor(build).isEmpty())
+                return build;
+        }
+        return VectorBuild::Base;
+    }();
+    return widest;
 }
 
 zimg_chroma_location_e ChromaLocation(YuvPicture::ChromaSite site)
@@ -164,7 +212,7 @@ private:
 // A zimg graph from a source layout (size, chroma siting, matrix, range) to the target size,
 // with its scratch memory, and the conversion to RGB of what it leaves. The graph stretches the
 // planes, chroma straight to full size (4:4:4, 16 bits: no rounding on the way), a few rows at
-// a time into a ring, and ConvertRow turns each row into RGB32 as it comes (zimg's own
+// a time into a ring, and the conversion turns each row into RGB32 as it comes (zimg's own
 // conversion to planar RGB and libyuv's interleave after it took two passes more: a third of
 // the time of a PAL frame).
 // One graph for both steps would bring the chroma to 4:4:4 at the source's size and stretch it
@@ -240,8 +288,9 @@ public:
     bool Fits(const Layout& layout, QSize target) const { return m_layout == layout && m_target == target; }
 
     // picture stretched into RGB32 rows of stride bytes at pixels.
-    bool Resample(const YuvPicture& picture, uint8_t* pixels, qsizetype stride)
+    bool Resample(const YuvPicture& picture, uint8_t* pixels, qsizetype stride, RowConverter convert)
     {
+        m_convert = convert;
         m_pixels = pixels;
         m_pixelStride = stride;
         for (int plane = 0; plane < 3; ++plane) {
@@ -300,7 +349,7 @@ private:
                 + left;
         };
         auto* out = reinterpret_cast<uint32_t*>(self.m_pixels + ptrdiff_t(row) * self.m_pixelStride) + left;
-        ConvertRow(scaled(0), scaled(1), scaled(2), out, int(right - left), self.m_conversion);
+        self.m_convert(scaled(0), scaled(1), scaled(2), out, int(right - left), self.m_conversion);
         return 0;
     }
 
@@ -326,14 +375,39 @@ private:
     Planes m_scaled; // rows of the picture at the target size: Y, U and V planes, 16 bits
     unsigned m_scaledMask = 0;
     Conversion m_conversion { };
+    RowConverter m_convert = ConvertRowBase; // the build of the scaler it works for
     const uint8_t* m_source[3] { };
     int m_sourceStride[3] { };
     uint8_t* m_pixels = nullptr; // where the RGB32 rows go
     qsizetype m_pixelStride = 0;
 };
 
+QString MissingFor(VectorBuild build)
+{
+    __builtin_cpu_init();
+    switch (build) {
+    case VectorBuild::Avx512:
+        return __builtin_cpu_supports("avx512f") ? QString() : QStringLiteral("the processor has no AVX-512F");
+    case VectorBuild::Avx2:
+        return __builtin_cpu_supports("avx2") ? QString() : QStringLiteral("the processor has no AVX2");
+    case VectorBuild::Base:
+        break;
+    }
+    return { };
+}
+
+std::unique_ptr<FrameScaler> ScalerOfBuild(QSize size, VectorBuild build)
+{
+    return std::unique_ptr<FrameScaler>(new FrameScaler(size, nullptr, build));
+}
+
 FrameScaler::FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache)
-    : m_size(size), m_cache(std::move(cache))
+    : FrameScaler(size, std::move(cache), WidestBuild())
+{
+}
+
+FrameScaler::FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache, VectorBuild build)
+    : m_size(size), m_cache(std::move(cache)), m_build(build)
 {
 }
 
@@ -375,7 +449,7 @@ QImage FrameScaler::Scale(const YuvPicture& picture)
     if (m_size.isEmpty() || picture.width <= 0 || picture.height <= 0)
         return { };
     Resampler* const resampler = ResamplerFor(picture);
-    if (!resampler || !resampler->Resample(picture, Pixels(), Stride()))
+    if (!resampler || !resampler->Resample(picture, Pixels(), Stride(), ConverterOf(m_build)))
         return { };
     return Image();
 }

@@ -22,6 +22,8 @@ struct YuvPicture {
     ChromaSite site = ChromaSite::Left;
 };
 
+enum class VectorBuild; // platform/FrameScalerBuilds.h
+
 // Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size by zimg
 // (Lanczos luma, 3 taps: its filter widens with the downscale ratio, so HD pictures keep fine
 // detail without false patterns) and converts them to RGB by the matrix and range the stream
@@ -51,6 +53,9 @@ public:
     QImage Scale(const YuvPicture& picture);
 
 private:
+    friend std::unique_ptr<FrameScaler> ScalerOfBuild(QSize size, VectorBuild build);
+    FrameScaler(QSize size, std::shared_ptr<ResamplerCache> cache, VectorBuild build);
+
     qsizetype Stride() const { return qsizetype(m_size.width()) * 4; } // bytes per RGB32 row
     uint8_t* Pixels();
     QImage Image() const;
@@ -61,6 +66,7 @@ private:
     std::shared_ptr<ResamplerCache> m_cache;
     std::shared_ptr<Resampler> m_resampler;
     std::shared_ptr<uint8_t[]> m_pixels; // RGB32, rows of Stride() bytes
+    VectorBuild m_build; // whose conversion to RGB its rows take
 };
 
 // The resampler made last, handed on to the next scaler of the same source layout and size:

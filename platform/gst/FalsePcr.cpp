@@ -3,6 +3,8 @@
 #include "platform/gst/GstPtr.h"
 #include "platform/TsPackets.h"
 
+#include <cmath>
+
 namespace platform::gst {
 
 namespace {
@@ -135,9 +137,11 @@ std::vector<std::size_t> PcrCheck::Check(uint8_t* data, std::size_t size, std::o
                     && position > known->second.position) {
                     // Where the clock stands by the bytes sent since the last true PCR.
                     Clock& clock = known->second;
-                    const int64_t estimate = (clock.pcr
-                                              + int64_t(double(position - clock.position) * clock.ticksPerByte))
-                        % ts::Wrap;
+                    // Round the wrap before it becomes an integer: offsets far apart (a jump
+                    // in a stream's offsets) would take the ticks past what 64 bits hold.
+                    const double ticks = std::fmod(double(position - clock.position) * clock.ticksPerByte,
+                                                   double(ts::Wrap));
+                    const int64_t estimate = (clock.pcr + int64_t(ticks)) % ts::Wrap;
                     clock.pcr = estimate;
                     clock.position = position;
                     if (!dryRun)

@@ -3,6 +3,7 @@
 #include "platform/gst/GstPtr.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform::gst {
 
@@ -69,8 +70,9 @@ bool LastPictureWhole(const guint8* coded, gsize size, int height)
         }
     }
     // A field picture's slices number the rows of its field, half the frame's lines.
-    const int lines = structure == FramePicture ? height : (height + 1) / 2;
-    const int rows = std::min((lines + 15) / 16, int(LastSliceStart));
+    // In 64 bits: the height comes from the container's header, any value up to INT_MAX.
+    const int64_t lines = structure == FramePicture ? height : (int64_t(height) + 1) / 2;
+    const int64_t rows = std::min<int64_t>((lines + 15) / 16, LastSliceStart);
     return lastRow >= rows;
 }
 

@@ -1,6 +1,7 @@
 // Decoded pictures stretched over the video area: each quarter lands on its quarter whatever
 // the picture's size, in the colours of the picture's own matrix and range.
 #include "platform/FrameScaler.h"
+#include "platform/FrameScalerBuilds.h"
 #include "platform/gst/ScaledFrame.h"
 
 #include <QtTest>
@@ -72,18 +73,11 @@ struct Picture {
             const int stride = GST_VIDEO_FRAME_COMP_STRIDE(&frame, component);
             const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
             const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
-            // Each row as two runs, left and right half. (A per-pixel choice of the quarter
-            // is miscompiled by GCC 12.2.0's loop vectorizer at -O3 and left the top right
-            // quarter unset: docs/compiler/gcc-12.2-loop-vectorize.c is the reduced case.)
             for (int y = 0; y < height; ++y) {
-                const bool bottom = y >= height / 2;
-                const Yuv& left = Quarters[bottom ? 3 : 0];
-                const Yuv& right = Quarters[bottom ? 2 : 1];
-                const auto sample = [component](const Yuv& c) {
-                    return uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
-                };
-                std::fill_n(data + ptrdiff_t(y) * stride, width / 2, sample(left));
-                std::fill_n(data + ptrdiff_t(y) * stride + width / 2, width - width / 2, sample(right));
+                for (int x = 0; x < width; ++x) {
+                    const Yuv& c = Quarters[y < height / 2 ? (x < width / 2 ? 0 : 1) : (x < width / 2 ? 3 : 2)];
+                    data[ptrdiff_t(y) * stride + x] = uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                }
             }
         }
     }
@@ -131,6 +125,7 @@ QString QuarterMismatch(const QImage& image, Matrix matrix, QSize area = Area)
 } // namespace
 
 Q_DECLARE_METATYPE(Matrix)
+Q_DECLARE_METATYPE(platform::VectorBuild)
 
 class TestFrameScaler : public QObject {
     Q_OBJECT
@@ -138,32 +133,42 @@ class TestFrameScaler : public QObject {
 private Q_SLOTS:
     void initTestCase() { gst_init(nullptr, nullptr); }
 
+    // Each compiled build of the conversion to RGB, whichever this processor would pick.
     void quartersLandInTheirColours_data()
     {
+        QTest::addColumn<platform::VectorBuild>("build");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Matrix>("matrix");
         QTest::addColumn<int>("offset");
-        // Odd sizes and rows off the resampler's alignment are read through a copy; aligned
-        // planes (HD at offset 0) in place.
-        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601 << 0;
-        QTest::newRow("odd size, shrunk") << QSize(1001, 777) << Matrix::Bt601 << 0;
-        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601 << 0;
-        QTest::newRow("the area's own size") << Area << Matrix::Bt601 << 0;
-        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709 << 0;
-        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709 << 0;
-        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709 << 0;
-        QTest::newRow("HD, planes off alignment") << QSize(1920, 1080) << Matrix::Bt709 << 16;
-        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full << 0;
-        QTest::newRow("full range, HD") << QSize(1920, 1080) << Matrix::Bt601Full << 0;
+        const std::pair<platform::VectorBuild, const char*> builds[] {
+            { platform::VectorBuild::Avx512, "AVX-512" }, { platform::VectorBuild::Avx2, "AVX2" },
+            { platform::VectorBuild::Base, "base" } };
+        for (const auto& [build, name] : builds) {
+            // Odd sizes and rows off the resampler's alignment are read through a copy; aligned
+            // planes (HD at offset 0) in place. Odd widths end rows off the vectors' width.
+            QTest::addRow("%s, odd size, stretched up", name) << build << QSize(33, 17) << Matrix::Bt601 << 0;
+            QTest::addRow("%s, odd size, shrunk", name) << build << QSize(1001, 777) << Matrix::Bt601 << 0;
+            QTest::addRow("%s, PAL", name) << build << QSize(720, 576) << Matrix::Bt601 << 0;
+            QTest::addRow("%s, the area's own size", name) << build << Area << Matrix::Bt601 << 0;
+            QTest::addRow("%s, half HD", name) << build << QSize(960, 540) << Matrix::Bt709 << 0;
+            QTest::addRow("%s, 720p", name) << build << QSize(1280, 720) << Matrix::Bt709 << 0;
+            QTest::addRow("%s, HD", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 0;
+            QTest::addRow("%s, HD, planes off alignment", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 16;
+            QTest::addRow("%s, full range", name) << build << QSize(720, 576) << Matrix::Bt601Full << 0;
+            QTest::addRow("%s, full range, HD", name) << build << QSize(1920, 1080) << Matrix::Bt601Full << 0;
+        }
     }
     void quartersLandInTheirColours()
     {
+        QFETCH(platform::VectorBuild, build);
         QFETCH(QSize, size);
         QFETCH(Matrix, matrix);
         QFETCH(int, offset);
+        if (const QString missing = platform::MissingFor(build); !missing.isEmpty())
+            QSKIP(qPrintable(missing));
         Picture picture(size, matrix, GST_VIDEO_FORMAT_I420, gsize(offset));
-        platform::FrameScaler scaler(Area);
-        const QImage image = gst::Scale(scaler, picture.frame);
+        const std::unique_ptr<platform::FrameScaler> scaler = platform::ScalerOfBuild(Area, build);
+        const QImage image = gst::Scale(*scaler, picture.frame);
         const QString mismatch = QuarterMismatch(image, matrix);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }

@@ -57,6 +57,9 @@ private Q_SLOTS:
         QTest::newRow("field of an odd number of rows (1080 lines: 34 field rows)")
             << Picture(Structure::TopField, 34) << 1080 << true;
         QTest::newRow("no slices") << Picture(Structure::Frame, 0) << 576 << false;
+        // A container's header may give any height: no more rows than the slice codes number.
+        QTest::newRow("the largest height, cut short") << Picture(Structure::Frame, 36) << INT_MAX << false;
+        QTest::newRow("the largest height, every numbered row") << Picture(Structure::Frame, 175) << INT_MAX << true;
     }
     void lastPictureWhole()
     {

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void falsePcrIsReplacedRealJumpKept();
     void pcrCheckFollowsTheBytesAsTheyCome_data();
     void pcrCheckFollowsTheBytesAsTheyCome();
+    void falsePcrOfCountedBuffersAsTheProbeChecksThem();
 };
 
 void TestTransportStream::initTestCase()
@@ -382,6 +383,35 @@ void TestTransportStream::pcrCheckFollowsTheBytesAsTheyCome()
         }
     }
     QCOMPARE(seen.join(QLatin1Char(' ')), changed.join(QLatin1Char(' ')));
+}
+
+// Buffers without offsets (the bytes are counted), each checked as the probe checks it: a dry
+// run, then the writing run on the buffer made writable. The dry run leaves the count as it
+// found it, so the false PCR gets where the clock stands by the bytes before it (not by those
+// and the buffer's again).
+void TestTransportStream::falsePcrOfCountedBuffersAsTheProbeChecksThem()
+{
+    constexpr qint64 Step = ts::Clock * 40 / 1000;
+    std::vector<Bytes> packets;
+    for (int index = 0; index < 20; ++index) {
+        const qint64 clock = index == 10 ? qint64(5'000'000'000) : ts::Clock + index * Step;
+        packets.push_back(Packet(0x100, index != 10, index != 10 ? PesStart(clock + ts::Clock * 7 / 10) : Bytes(8, 0xA5),
+                                 clock));
+    }
+    Bytes stream = Join(packets);
+    platform::gst::PcrCheck check;
+    // The false PCR the second buffer's first: its clock comes from the first buffer.
+    const size_t half = 10 * ts::PacketSize;
+    for (const auto& [data, size] : { std::pair { stream.data(), half },
+                                      std::pair { stream.data() + half, stream.size() - half } }) {
+        if (!check.Check(data, size, std::nullopt, true).empty())
+            QCOMPARE(check.Check(data, size, std::nullopt, false).size(), size_t(1));
+    }
+    const std::optional<int64_t> after = ts::Pcr(stream.data() + 10 * ts::PacketSize);
+    QVERIFY(after);
+    const qint64 expected = ts::Clock + 10 * Step;
+    QVERIFY2(std::abs(*after - expected) <= ts::Clock / 1000,
+             qPrintable(QStringLiteral("%1, expected %2").arg(*after).arg(expected)));
 }
 
 QTEST_GUILESS_MAIN(TestTransportStream)

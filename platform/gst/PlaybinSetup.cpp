@@ -1,5 +1,6 @@
 #include "platform/gst/PlaybinSetup.h"
 
+#include "platform/gst/AdtsAsMpegAudio.h"
 #include "platform/gst/GstDecoderChoice.h"
 #include "platform/gst/GstFactoryName.h"
 #include "platform/gst/FalsePcr.h"
@@ -117,6 +118,12 @@ constexpr ElementChange ElementChanges[] = {
       "(damage) is replaced by where the clock stands by the bytes sent (FalsePcr)",
       "mpegtspacketizer starts a new time base at any PCR jump and the clip stands still; "
       "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s" },
+    { When::Made, "tsdemux", TellAdtsFromMpegAudio, false,
+      "a stream of MPEG audio's type (0x04) whose first payload starts with an ADTS header (layer "
+      "bits 00, which MPEG audio never has) gets AAC's caps: a broadcast capture that carries its "
+      "AAC so plays with its sound (AdtsAsMpegAudio)",
+      "tsdemux gives a stream the caps of its PMT stream type without looking at the payload; "
+      "mpegaudioparse finds no frame in ADTS and the decoder errs at the end of the stream" },
     { When::Made, "queue", ShortenVideoQueue, false,
       "the queue before our video output holds one decoded frame instead of three: the decoder "
       "still works ahead, 1.2 MB less at SD",

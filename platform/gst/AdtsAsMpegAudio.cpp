@@ -2,14 +2,24 @@
 
 #include "platform/gst/AudioFrameHeader.h"
 #include "platform/gst/GstPtr.h"
+#include "platform/gst/PesPayload.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform::gst {
 
 namespace {
 
-GST_DEBUG_CATEGORY_STATIC(adts);
+GST_DEBUG_CATEGORY_STATIC(adtsCategory);
+
+// How far into the file the stream's first payload is looked for (2 s of a 16 Mb/s stream),
+// in reads of this size.
+constexpr guint64 LookBound = 4 * 1024 * 1024;
+constexpr guint Read = 64 * 1024;
+// Enough for a header and the next one's sync word (an ADTS frame of 128 kb/s is ~340 bytes).
+constexpr std::size_t Wanted = 1024;
 
 bool IsMpegAudio(const GstCaps* caps)
 {
@@ -21,108 +31,72 @@ bool IsMpegAudio(const GstCaps* caps)
         && gst_structure_get_int(structure, "mpegversion", &version) && version == 1;
 }
 
-// Takes the pad's sticky events that come after its caps (segment, tags) off it, in their
-// order: new caps stored after them would be out of order.
-gboolean TakeLaterEvent(GstPad*, GstEvent** event, gpointer later)
+// tsdemux names its pads <kind>_<program>_<PID in hex>.
+int PidOf(GstPad* pad)
 {
-    if (GST_EVENT_TYPE(*event) > GST_EVENT_CAPS) {
-        // The pad's reference becomes ours.
-        static_cast<std::vector<EventPtr>*>(later)->emplace_back(*event);
-        *event = nullptr;
-    }
-    return TRUE;
+    const char* name = GST_OBJECT_NAME(pad);
+    const char* last = name ? std::strrchr(name, '_') : nullptr;
+    if (!last)
+        return -1;
+    char* end = nullptr;
+    const long pid = std::strtol(last + 1, &end, 16);
+    return end && *end == '\0' && pid > 0 && pid < 0x1FFF ? int(pid) : -1;
 }
 
-gboolean TakeCaps(GstPad*, GstEvent** event, gpointer caps)
+// The first payload of the stream on pid, read from the start of the file through tsdemux's
+// sink pad, which pulls (a file); nothing when it pushes.
+std::vector<uint8_t> FirstPayload(GstElement* tsdemux, int pid)
 {
-    if (GST_EVENT_TYPE(*event) != GST_EVENT_CAPS)
-        return TRUE;
-    static_cast<EventPtr*>(caps)->reset(*event);
-    *event = nullptr;
-    return FALSE;
-}
-
-// Stores the caps the payload shows (or those the pad came with) and the events taken off
-// after them. Storing the caps wakes decodebin, which waits for them (notify::caps) and plugs
-// and links the chain for them on this thread; the events then go on to it.
-void GiveCaps(GstPad* pad, GstCaps* original, AudioFraming framing)
-{
-    std::vector<EventPtr> later;
-    gst_pad_sticky_events_foreach(pad, TakeLaterEvent, &later);
-    GstCaps* caps = nullptr;
-    if (framing == AudioFraming::AdtsMpeg2 || framing == AudioFraming::AdtsMpeg4) {
-        caps = gst_caps_new_simple("audio/mpeg", "mpegversion", G_TYPE_INT, framing == AudioFraming::AdtsMpeg2 ? 2 : 4,
-                                   "stream-format", G_TYPE_STRING, "adts", nullptr);
-        GST_CAT_INFO_OBJECT(adts, pad, "ADTS carried as MPEG audio: given AAC's caps");
-    } else {
-        caps = gst_caps_ref(original);
-    }
-    gst_pad_push_event(pad, gst_event_new_caps(caps));
-    gst_caps_unref(caps);
-    for (EventPtr& event : later)
-        gst_pad_push_event(pad, event.release());
-}
-
-// What a pad's probe holds until the payload is seen.
-struct Held {
-    CapsPtr original; // the caps the pad came with
-    bool given = false;
-};
-
-void FreeHeld(gpointer held) { delete static_cast<Held*>(held); }
-
-void Give(GstPad* pad, Held& held, AudioFraming framing)
-{
-    held.given = true; // the events pushed from here on pass the probe
-    GiveCaps(pad, held.original.get(), framing);
-}
-
-// decodebin links the pad to its multiqueue at once: a segment or tags that reached it now
-// would come before the caps. They stay on the pad and go on after the caps (GiveCaps).
-GstPadProbeReturn OnFirstData(GstPad* pad, GstPadProbeInfo* info, gpointer data)
-{
-    auto& held = *static_cast<Held*>(data);
-    if (held.given)
-        return GST_PAD_PROBE_OK;
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+    std::vector<uint8_t> payload;
+    PadPtr sink(gst_element_get_static_pad(tsdemux, "sink"));
+    if (!sink || GST_PAD_MODE(sink.get()) != GST_PAD_MODE_PULL)
+        return payload;
+    bool started = false;
+    std::vector<uint8_t> carried; // a packet cut by the end of the read before
+    for (guint64 offset = 0; offset < LookBound && payload.size() < Wanted;) {
+        GstBuffer* raw = nullptr;
+        if (gst_pad_pull_range(sink.get(), offset, Read, &raw) != GST_FLOW_OK || !raw)
+            break;
+        BufferPtr buffer(raw);
         GstMapInfo map;
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        AudioFraming framing = AudioFraming::Unknown;
-        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            framing = FirstAudioFraming(map.data, map.size);
-            gst_buffer_unmap(buffer, &map);
-        }
-        Give(pad, held, framing);
-        return GST_PAD_PROBE_REMOVE;
+        if (!gst_buffer_map(buffer.get(), &map, GST_MAP_READ))
+            break;
+        std::vector<uint8_t> data(carried);
+        data.insert(data.end(), map.data, map.data + map.size);
+        const gsize got = map.size;
+        gst_buffer_unmap(buffer.get(), &map);
+        if (FirstPesPayload(data.data(), data.size(), pid, Wanted, payload, started) && payload.size() >= Wanted)
+            break;
+        if (got < Read)
+            break; // the end of the file
+        // Whole packets were read from the first sync byte on: the cut one goes on.
+        const std::size_t whole = data.size() - data.size() % 188;
+        carried.assign(data.begin() + whole, data.end());
+        offset += got;
     }
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_IS_STICKY(event) && GST_EVENT_TYPE(event) > GST_EVENT_CAPS && GST_EVENT_TYPE(event) != GST_EVENT_EOS)
-        return GST_PAD_PROBE_DROP;
-    // Data that is not a payload (a gap) needs caps before it: those the pad came with.
-    if (GST_EVENT_TYPE(event) == GST_EVENT_GAP) {
-        Give(pad, held, AudioFraming::Unknown);
-        return GST_PAD_PROBE_REMOVE;
-    }
-    return GST_PAD_PROBE_OK;
+    return payload;
 }
 
 // Runs before decodebin's own handler (connected when tsdemux was made, before decodebin
-// connects its own): decodebin finds a pad without caps and waits for them.
-void OnPadAdded(GstElement*, GstPad* pad, gpointer)
+// connects its own), so decodebin plugs for the caps given here.
+void OnPadAdded(GstElement* tsdemux, GstPad* pad, gpointer)
 {
     if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC)
         return;
     if (CapsPtr current { gst_pad_get_current_caps(pad) }; !IsMpegAudio(current.get()))
         return;
-    EventPtr caps;
-    gst_pad_sticky_events_foreach(pad, TakeCaps, &caps);
-    if (!caps)
+    const int pid = PidOf(pad);
+    if (pid < 0)
         return;
-    GstCaps* original = nullptr;
-    gst_event_parse_caps(caps.get(), &original);
-    auto* held = new Held { CapsPtr(gst_caps_ref(original)) };
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                      OnFirstData, held, FreeHeld);
+    const std::vector<uint8_t> payload = FirstPayload(tsdemux, pid);
+    const AudioFraming framing = FirstAudioFraming(payload.data(), payload.size());
+    if (framing != AudioFraming::AdtsMpeg2 && framing != AudioFraming::AdtsMpeg4)
+        return;
+    GST_CAT_INFO_OBJECT(adtsCategory, pad, "ADTS carried as MPEG audio: given AAC's caps");
+    CapsPtr caps(gst_caps_new_simple("audio/mpeg", "mpegversion", G_TYPE_INT, framing == AudioFraming::AdtsMpeg2 ? 2 : 4,
+                                     "stream-format", G_TYPE_STRING, "adts", nullptr));
+    // Stored in the place of the caps the pad came with (a sticky event of the same type).
+    gst_pad_store_sticky_event(pad, EventPtr(gst_event_new_caps(caps.get())).get());
 }
 
 } // namespace
@@ -130,7 +104,7 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer)
 void TellAdtsFromMpegAudio(GstElement* tsdemux)
 {
     static const bool categoryMade = [] {
-        GST_DEBUG_CATEGORY_INIT(adts, "reelmond-adts", 0, "ADTS told from MPEG audio");
+        GST_DEBUG_CATEGORY_INIT(adtsCategory, "reelmond-adts", 0, "ADTS told from MPEG audio");
         return true;
     }();
     (void)categoryMade;

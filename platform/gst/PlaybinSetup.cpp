@@ -9,6 +9,7 @@
 #include "platform/gst/Mpeg2SequenceEnd.h"
 #include "platform/gst/ProgramChoice.h"
 #include "platform/gst/SoundOutput.h"
+#include "platform/gst/UnstampedPictures.h"
 #include "platform/gst/VideoOutput.h"
 
 namespace platform::gst {
@@ -135,6 +136,13 @@ constexpr ElementChange ElementChanges[] = {
       "picture packets that continue a picture are joined (no copy) before decodebin's queue: "
       "the demuxer was woken for each 2 KB packet the decoder took out (~1,850 a second at HD)",
       "mpegpsdemux pushes every pack of a picture as a buffer of its own" },
+    { When::Made, "mpegvideoparse", StampPicturesByTheirOrder, false,
+      "a picture without a time stamp (a program stream stamps only the first picture that starts "
+      "in each 2 KB pack) gets the time its temporal reference shows it at (UnstampedPictures): "
+      "DVD-style streams show every frame instead of holding one 120 ms and never showing two",
+      "mpegvideoparse passes a picture on without a PTS; GstVideoDecoder's guess from the times "
+      "it holds is off for reordered pictures (\"decreasing timestamp\"), and the frames after it "
+      "come too late to be shown" },
     { When::Made, "mpeg2dec", EndSequenceAtEos, false,
       "a sequence end code at the end of the stream, when the last picture came whole: the "
       "clip's last two frames are shown",

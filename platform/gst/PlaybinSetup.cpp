@@ -120,9 +120,10 @@ constexpr ElementChange ElementChanges[] = {
       "mpegtspacketizer starts a new time base at any PCR jump and the clip stands still; "
       "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s" },
     { When::Made, "tsdemux", TellAdtsFromMpegAudio, false,
-      "a stream of MPEG audio's type (0x04) whose first payload starts with an ADTS header (layer "
-      "bits 00, which MPEG audio never has) gets AAC's caps: a broadcast capture that carries its "
-      "AAC so plays with its sound (AdtsAsMpegAudio)",
+      "a stream given MPEG audio's caps (types 0x03, 0x04) whose first payload, read from the file "
+      "as its pad is added, starts with an ADTS header (layer bits 00, which MPEG audio never has) "
+      "gets AAC's caps: a broadcast capture that carries its AAC so plays with its sound "
+      "(AdtsAsMpegAudio)",
       "tsdemux gives a stream the caps of its PMT stream type without looking at the payload; "
       "mpegaudioparse finds no frame in ADTS and the decoder errs at the end of the stream" },
     { When::Made, "queue", ShortenVideoQueue, false,

@@ -25,6 +25,9 @@ struct MessageUnref {
 struct CapsUnref {
     void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
 };
+struct EventUnref {
+    void operator()(GstEvent* event) const { gst_event_unref(event); }
+};
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
@@ -44,6 +47,7 @@ using BufferPtr = std::unique_ptr<GstBuffer, BufferUnref>;
 using SamplePtr = std::unique_ptr<GstSample, SampleUnref>;
 using MessagePtr = std::unique_ptr<GstMessage, MessageUnref>;
 using CapsPtr = std::unique_ptr<GstCaps, CapsUnref>;
+using EventPtr = std::unique_ptr<GstEvent, EventUnref>;
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 using CharPtr = std::unique_ptr<gchar, GFree>;
 

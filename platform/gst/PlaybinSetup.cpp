@@ -1,5 +1,6 @@
 #include "platform/gst/PlaybinSetup.h"
 
+#include "platform/gst/AdtsAsMpegAudio.h"
 #include "platform/gst/DeinterlaceQos.h"
 #include "platform/gst/DeinterlaceTimes.h"
 #include "platform/gst/GstDecoderChoice.h"
@@ -10,6 +11,7 @@
 #include "platform/gst/Mpeg2SequenceEnd.h"
 #include "platform/gst/ProgramChoice.h"
 #include "platform/gst/SoundOutput.h"
+#include "platform/gst/UnstampedPictures.h"
 #include "platform/gst/VideoOutput.h"
 
 namespace platform::gst {
@@ -182,6 +184,14 @@ constexpr ElementChange ElementChanges[] = {
       "of the file's end, a seek)",
       "mpegtspacketizer starts a new time base at any PCR jump and the clip stands still; "
       "ignore-pcr breaks real jumps; a gap without PCR counts as 0.5 s", Measured },
+    { When::Made, "tsdemux", TellAdtsFromMpegAudio, Clips::All,
+      "a stream given MPEG audio's caps (types 0x03, 0x04) whose first payload, read from the file "
+      "as its pad is added, starts with an ADTS header (layer bits 00, which MPEG audio never has) "
+      "gets AAC's caps: a broadcast capture that carries its AAC so plays with its sound "
+      "(AdtsAsMpegAudio)",
+      "tsdemux (create_pad_for_stream) gives a stream the caps of its PMT stream type "
+      "without looking at the payload; mpegaudioparse finds no frame in ADTS and the decoder errs "
+      "at the end of the stream", Measured },
     { When::Made, "queue", ShortenVideoQueue, Clips::All,
       "the queue before our video output holds one decoded frame instead of three: the decoder "
       "still works ahead, 1.2 MB less at SD",
@@ -193,6 +203,13 @@ constexpr ElementChange ElementChanges[] = {
       "picture packets that continue a picture are joined (no copy) before decodebin's queue: "
       "the demuxer was woken for each 2 KB packet the decoder took out (~1,850 a second at HD)",
       "mpegpsdemux pushes every pack of a picture as a buffer of its own", Measured },
+    { When::Made, "mpegvideoparse", StampPicturesByTheirOrder, Clips::All,
+      "a picture without a time stamp (a program stream stamps only the first picture that starts "
+      "in each 2 KB pack) gets the time its temporal reference shows it at (UnstampedPictures): "
+      "DVD-style streams show every frame instead of holding one 120 ms and never showing two",
+      "mpegvideoparse passes a picture on without a PTS; GstVideoDecoder's guess from the times "
+      "it holds is off for reordered pictures (\"decreasing timestamp\"), and the frames after it "
+      "come too late to be shown", Measured },
     { When::Made, "mpeg2dec", EndSequenceAtEos, Clips::All,
       "a sequence end code at the end of the stream, when the last picture came whole: the "
       "clip's last two frames are shown",

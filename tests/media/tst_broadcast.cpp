@@ -264,6 +264,8 @@ const QList<QPair<const char*, const char*>>& Kinds()
         // progressive H.264 only refuses; 10-bit HEVC, which a decoder of 8-bit HEVC corrupts.
         { "H.264 1080i TFF + MP2", "h264-1080i-mp2" },
         { "H.264 576i + AAC LATM", "h264-576i-latm" },
+        // AAC (ADTS) that the PMT gives the stream type of MPEG audio, as some DVB muxers do.
+        { "H.264 576i + AAC typed as MPEG audio", "h264-576i-aac-as-mpa" },
         { "HEVC Main 10 720 + AAC", "hevc10-720-aac" },
         { "H.264 1080i from inside a GOP + E-AC-3", "h264-1080i-gop-eac3" },
         // Radio first, then two TV programmes, each with a tone of its own.

@@ -18,6 +18,7 @@ QString ContainerName(Container container)
     switch (container) {
     case Container::Program: return QStringLiteral("ps");
     case Container::ProgramAc3: return QStringLiteral("ac3");
+    case Container::Dvd: return QStringLiteral("dvd");
     case Container::Transport: return QStringLiteral("ts");
     case Container::Elementary: return QStringLiteral("es");
     case Container::SoundOnly: return QStringLiteral("sound");

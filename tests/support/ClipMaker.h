@@ -7,7 +7,8 @@
 // quarters, a moving pattern or a fine chart, progressive or interlaced, steady tone.
 namespace testsupport {
 
-enum class Container { Program, ProgramAc3, Transport, Elementary, SoundOnly };
+// Dvd: a program stream as DVD authoring writes it (6 Mb/s, a 1835 KB buffer, 224 kb/s MP2).
+enum class Container { Program, ProgramAc3, Dvd, Transport, Elementary, SoundOnly };
 // Solid: the colour over the whole frame. Quadrants: four quarters, clockwise from the top
 // left QuadrantColours (the colour option is not used), to see where the picture lands.
 // Moving: a test pattern that changes from frame to frame. Chart: fine detail (a zone plate

@@ -128,14 +128,14 @@ struct GraphFree {
     void operator()(zimg_filter_graph* graph) const { zimg_filter_graph_free(graph); }
 };
 
-// Three planes of rows, each row aligned for zimg: 8-bit I420 (the second and third plane half
-// as wide), or three alike of 16 bits (4:4:4).
+// Three planes of rows, each row aligned for zimg: 4:2:0 of 8 or 16-bit samples (the second
+// and third plane half as wide), or three alike of 16 bits (4:4:4).
 struct Planes {
-    enum class Kind { I420, Full16 };
+    enum class Kind { I420, I420Words, Full16 };
     Planes() = default;
     Planes(Kind kind, int width, int rows, int chromaRows)
-        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)),
-                   int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)) }
+        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::Full16 ? width : HalfUp(width))),
+                   int(RowBytes(kind, kind == Kind::Full16 ? width : HalfUp(width))) }
     {
         const size_t luma = size_t(stride[0]) * size_t(rows);
         const size_t chroma = size_t(stride[1]) * size_t(chromaRows);
@@ -154,7 +154,7 @@ struct Planes {
 private:
     static size_t RowBytes(Kind kind, int samples)
     {
-        return AlignedUp(size_t(samples) * (kind == Kind::Full16 ? 2 : 1));
+        return AlignedUp(size_t(samples) * (kind == Kind::I420 ? 1 : 2));
     }
 };
 
@@ -177,6 +177,7 @@ public:
         GstVideoChromaSite site = GST_VIDEO_CHROMA_SITE_UNKNOWN;
         zimg_matrix_coefficients_e matrix = ZIMG_MATRIX_UNSPECIFIED;
         GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+        int depth = 8; // bits a sample: 8 (I420) or 10 (I420_10LE, in 16-bit words)
         bool operator==(const Layout&) const = default;
     };
 
@@ -186,11 +187,13 @@ public:
         zimg_image_format_default(&source, ZIMG_API_VERSION);
         source.width = unsigned(EvenUp(layout.width));
         source.height = unsigned(EvenUp(layout.height));
-        source.pixel_type = ZIMG_PIXEL_BYTE;
+        // 10-bit pictures are read as they are: zimg scales their words to the 16-bit planes
+        // it writes in the same pass, so no conversion to 8 bits comes before it.
+        source.pixel_type = layout.depth > 8 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_BYTE;
         source.subsample_w = 1;
         source.subsample_h = 1;
         source.color_family = ZIMG_COLOR_YUV;
-        source.depth = 8;
+        source.depth = unsigned(layout.depth);
         source.pixel_range = layout.range == GST_VIDEO_COLOR_RANGE_0_255 ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
         source.chroma_location = ChromaLocation(layout.site);
         source.matrix_coefficients = layout.matrix;
@@ -224,7 +227,8 @@ public:
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
         const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
-        resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
+        resampler->m_ring = Planes(layout.depth > 8 ? Planes::Kind::I420Words : Planes::Kind::I420,
+                                   int(source.width), ringRows,
                                    mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
         const unsigned scaledMask = zimg_select_buffer_mask(scaledRows);
         resampler->m_scaledMask = scaledMask;
@@ -310,10 +314,11 @@ private:
         uint8_t* target = m_ring.data[plane] + ptrdiff_t(unsigned(to) & m_ringMask) * m_ring.stride[plane];
         const uint8_t* source = m_source[plane] + ptrdiff_t(from) * m_sourceStride[plane];
         const int copied = std::min(right, width);
+        const size_t bytes = m_layout.depth > 8 ? 2 : 1;
         if (copied > left)
-            std::memcpy(target + left, source + left, size_t(copied - left));
-        if (right > copied)
-            std::memset(target + copied, source[width - 1], size_t(right - copied));
+            std::memcpy(target + size_t(left) * bytes, source + size_t(left) * bytes, size_t(copied - left) * bytes);
+        for (int column = copied; column < right; ++column)
+            std::memcpy(target + size_t(column) * bytes, source + size_t(width - 1) * bytes, bytes);
     }
 
     Layout m_layout;
@@ -342,7 +347,8 @@ FrameScaler::Resampler* FrameScaler::ResamplerFor(const GstVideoFrame& frame)
 {
     const Resampler::Layout layout { GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
                                      GST_VIDEO_INFO_CHROMA_SITE(&frame.info), Matrix(frame.info),
-                                     GST_VIDEO_INFO_COLORIMETRY(&frame.info).range };
+                                     GST_VIDEO_INFO_COLORIMETRY(&frame.info).range,
+                                     GST_VIDEO_FRAME_FORMAT(&frame) == GST_VIDEO_FORMAT_I420_10LE ? 10 : 8 };
     if (m_resampler && m_resampler->Fits(layout, m_size))
         return m_resampler.get();
     if (m_cache && m_cache->last && m_cache->last->Fits(layout, m_size)) {
@@ -372,7 +378,8 @@ QImage FrameScaler::Image() const
 
 QImage FrameScaler::Scale(const GstVideoFrame& frame)
 {
-    if (m_size.isEmpty() || GST_VIDEO_FRAME_FORMAT(&frame) != GST_VIDEO_FORMAT_I420)
+    const GstVideoFormat format = GST_VIDEO_FRAME_FORMAT(&frame);
+    if (m_size.isEmpty() || (format != GST_VIDEO_FORMAT_I420 && format != GST_VIDEO_FORMAT_I420_10LE))
         return { };
     const int width = GST_VIDEO_FRAME_WIDTH(&frame);
     const int height = GST_VIDEO_FRAME_HEIGHT(&frame);

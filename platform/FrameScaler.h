@@ -11,12 +11,12 @@
 
 namespace platform {
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size by zimg
-// (Lanczos luma, 3 taps: its filter widens with the downscale ratio, so HD pictures keep fine
-// detail without false patterns) and converts them to RGB by the matrix and range the stream
-// signals (an untagged stream: BT.709 above 576 lines, BT.601 up to it) in floating point, in
-// one pass of its own. Every frame is written
-// in place into one buffer, which each returned image shares: an image kept from an earlier
+// Stretches decoded 4:2:0 pictures (I420, or I420_10LE as decoded) of any size over one fixed
+// RGB32 frame size by zimg (Lanczos luma, 3 taps: its filter widens with the downscale ratio,
+// so HD pictures keep fine detail without false patterns) and converts them to RGB by the
+// matrix and range the stream signals (an untagged stream: BT.709 above 576 lines, BT.601 up
+// to it) in floating point, in one pass of its own. Every frame is written in place into one
+// buffer, which each returned image shares: an image kept from an earlier
 // call (the window's) shows the newest frame once the next is scaled, and the buffer lives as
 // long as any of them. The caller shows each frame before scaling the next, on the same
 // thread, so nothing ever shows a frame half written.
@@ -35,8 +35,8 @@ public:
     FrameScaler(const FrameScaler&) = delete;
     FrameScaler& operator=(const FrameScaler&) = delete;
 
-    // The picture stretched over size; null when frame is not I420 or size is empty. Each call
-    // returns a new image (a new cache key) over the same pixels.
+    // The picture stretched over size; null when frame is neither I420 nor I420_10LE or size
+    // is empty. Each call returns a new image (a new cache key) over the same pixels.
     QImage Scale(const GstVideoFrame& frame);
 
 private:

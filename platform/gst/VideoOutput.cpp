@@ -96,7 +96,9 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     if (!m_bin || !convert || !m_sink)
         Missing(GST_CORE_ERROR_MISSING_PLUGIN);
 
-    CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+    // 10-bit pictures (HEVC Main 10) come as decoded: the scaler reads their words, where
+    // videoconvert's pass to 8 bits cost a whole HD picture's read and write per frame.
+    CapsPtr caps(gst_caps_from_string("video/x-raw, format=(string){ I420, I420_10LE }"));
     auto* sink = GST_APP_SINK(m_sink.get());
     gst_app_sink_set_caps(sink, caps.get());
     // One frame queued, the newest that is due: while the caller takes none (a modal box's

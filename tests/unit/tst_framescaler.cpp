@@ -45,7 +45,8 @@ QRgb Expected(Yuv c, Matrix matrix)
     return qRgb(clamp(r), clamp(g), clamp(b));
 }
 
-// An I420 buffer of size, each quarter of it one colour of Quarters.
+// An I420 (or I420_10LE: the same colours in 10 bits) buffer of size, each quarter of it one
+// colour of Quarters.
 struct Picture {
     GstVideoInfo info { };
     GstBuffer* buffer = nullptr;
@@ -77,10 +78,17 @@ struct Picture {
                 const Yuv& left = Quarters[bottom ? 3 : 0];
                 const Yuv& right = Quarters[bottom ? 2 : 1];
                 const auto sample = [component](const Yuv& c) {
-                    return uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                    return component == 0 ? c.y : component == 1 ? c.u : c.v;
                 };
-                std::fill_n(data + ptrdiff_t(y) * stride, width / 2, sample(left));
-                std::fill_n(data + ptrdiff_t(y) * stride + width / 2, width - width / 2, sample(right));
+                uint8_t* row = data + ptrdiff_t(y) * stride;
+                if (format == GST_VIDEO_FORMAT_I420_10LE) {
+                    auto* words = reinterpret_cast<uint16_t*>(row);
+                    std::fill_n(words, width / 2, uint16_t(sample(left) << 2));
+                    std::fill_n(words + width / 2, width - width / 2, uint16_t(sample(right) << 2));
+                } else {
+                    std::fill_n(row, width / 2, uint8_t(sample(left)));
+                    std::fill_n(row + width / 2, width - width / 2, uint8_t(sample(right)));
+                }
             }
         }
     }
@@ -128,6 +136,7 @@ QString QuarterMismatch(const QImage& image, Matrix matrix, QSize area = Area)
 } // namespace
 
 Q_DECLARE_METATYPE(Matrix)
+Q_DECLARE_METATYPE(GstVideoFormat)
 
 class TestFrameScaler : public QObject {
     Q_OBJECT
@@ -140,25 +149,34 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Matrix>("matrix");
         QTest::addColumn<int>("offset");
+        QTest::addColumn<GstVideoFormat>("format");
         // Odd sizes and rows off the resampler's alignment are read through a copy; aligned
-        // planes (HD at offset 0) in place.
-        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601 << 0;
-        QTest::newRow("odd size, shrunk") << QSize(1001, 777) << Matrix::Bt601 << 0;
-        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601 << 0;
-        QTest::newRow("the area's own size") << Area << Matrix::Bt601 << 0;
-        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709 << 0;
-        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709 << 0;
-        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709 << 0;
-        QTest::newRow("HD, planes off alignment") << QSize(1920, 1080) << Matrix::Bt709 << 16;
-        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full << 0;
-        QTest::newRow("full range, HD") << QSize(1920, 1080) << Matrix::Bt601Full << 0;
+        // planes (HD at offset 0) in place. 10-bit pictures are read as decoded, in words.
+        QTest::newRow("odd size, stretched up") << QSize(33, 17) << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("odd size, shrunk") << QSize(1001, 777) << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("PAL") << QSize(720, 576) << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("the area's own size") << Area << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("half HD") << QSize(960, 540) << Matrix::Bt709 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("720p") << QSize(1280, 720) << Matrix::Bt709 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("HD") << QSize(1920, 1080) << Matrix::Bt709 << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("HD, planes off alignment") << QSize(1920, 1080) << Matrix::Bt709 << 16 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("full range") << QSize(720, 576) << Matrix::Bt601Full << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("full range, HD") << QSize(1920, 1080) << Matrix::Bt601Full << 0 << GST_VIDEO_FORMAT_I420;
+        QTest::newRow("10 bits, HD") << QSize(1920, 1080) << Matrix::Bt709 << 0 << GST_VIDEO_FORMAT_I420_10LE;
+        QTest::newRow("10 bits, planes off alignment") << QSize(1920, 1080) << Matrix::Bt709 << 16
+                                                       << GST_VIDEO_FORMAT_I420_10LE;
+        QTest::newRow("10 bits, odd size") << QSize(1001, 777) << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420_10LE;
+        QTest::newRow("10 bits, PAL") << QSize(720, 576) << Matrix::Bt601 << 0 << GST_VIDEO_FORMAT_I420_10LE;
+        QTest::newRow("10 bits, full range") << QSize(1280, 720) << Matrix::Bt601Full << 0
+                                             << GST_VIDEO_FORMAT_I420_10LE;
     }
     void quartersLandInTheirColours()
     {
         QFETCH(QSize, size);
         QFETCH(Matrix, matrix);
         QFETCH(int, offset);
-        Picture picture(size, matrix, GST_VIDEO_FORMAT_I420, gsize(offset));
+        QFETCH(GstVideoFormat, format);
+        Picture picture(size, matrix, format, gsize(offset));
         platform::FrameScaler scaler(Area);
         const QImage image = scaler.Scale(picture.frame);
         const QString mismatch = QuarterMismatch(image, matrix);

@@ -10,6 +10,8 @@
 #include "platform/gst/SoundOutput.h"
 #include "platform/gst/VideoOutput.h"
 
+#include <algorithm>
+
 namespace platform::gst {
 
 namespace {
@@ -49,6 +51,18 @@ void GatherDecodedSound(GstElement* decoder)
 {
     constexpr gint64 Gathering = 100 * GST_MSECOND;
     g_object_set(decoder, "min-latency", Gathering, nullptr);
+}
+
+// libav's video decoders start a frame thread per core (15 here, 16 at most), each with a
+// picture in flight beside the ones referred to, and frame threading holds the first picture
+// back a frame per thread. A broadcast HD stream decodes at a quarter of one core: a few threads
+// keep up with its hardest pictures on a busy machine, and hold a few pictures instead of 15.
+constexpr gint DecodeThreads = 4;
+
+void LimitDecodeThreads(GstElement* decoder)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
+        g_object_set(decoder, "max-threads", std::min(gint(g_get_num_processors()), DecodeThreads), nullptr);
 }
 
 gboolean ContinueUnlessSound(GstElement*, GstPad*, GstCaps* caps, gpointer)
@@ -121,6 +135,10 @@ constexpr ElementChange ElementChanges[] = {
       "the queue before our video output holds one decoded frame instead of three: the decoder "
       "still works ahead, 1.2 MB less at SD",
       "playsink's video queue size is not a property of playbin" },
+    { When::Made, "GstFFMpegVidDec", LimitDecodeThreads, false,
+      "libav's video decoders run at most 4 threads instead of one per core: each frame thread "
+      "holds a picture (3 MB at HD) and delays the first picture by a frame",
+      nullptr },
     { When::Made, "GstAudioDecoder", GatherDecodedSound, false,
       "sound decoders hand on 100 ms per buffer instead of one coded frame: a sixth fewer thread "
       "switches of the whole clip", nullptr },

@@ -11,6 +11,8 @@
 #include "platform/gst/SoundOutput.h"
 #include "platform/gst/VideoOutput.h"
 
+#include <gst/video/gstvideodecoder.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -27,6 +29,16 @@ namespace {
 constexpr GstClockTime SettleBound = 3 * GST_SECOND;
 
 using State = FirstPictureJob::State;
+
+// A preparing pipeline wants one picture. libav's video decoders (as playback sets them) run
+// several frame threads, each with a picture of its own in flight, and frame threading holds
+// the first picture back a frame per thread: one thread decodes it at once, holding only the
+// pictures it refers to.
+void DecodeOnOneThread(GstElement*, GstElement* element, gpointer)
+{
+    if (GST_IS_VIDEO_DECODER(element) && g_object_class_find_property(G_OBJECT_GET_CLASS(element), "max-threads"))
+        g_object_set(element, "max-threads", 1, nullptr);
+}
 
 // What the streaming threads, the bus and the job share.
 struct Shared {
@@ -179,6 +191,8 @@ private:
         ElementPtr pipeline = MakePlaybin(SoundStream::Ignored);
         if (!uri || !pipeline)
             return false;
+        // After playback's own changes, which it overrides.
+        g_signal_connect(pipeline.get(), "element-setup", G_CALLBACK(DecodeOnOneThread), nullptr);
         // The video output wakes nobody: the bus's sync handler takes its picture.
         auto wake = std::make_shared<LoopWake>();
         wake->Disable();

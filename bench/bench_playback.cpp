@@ -1,11 +1,18 @@
 // The viewer against the players people already use, all with sound:
 // - CPU seconds (user + system, the whole process from start to exit) per second of clip, for
-//   an SD and an HD clip: the viewer as a user starts it (the clip as its one argument),
-//   gst-play-1.0 with its sinks set as the viewer shows a clip (scaled and converted to a
-//   704 x 480 X window, pulsesink) and mpv (--vo=x11 --ao=pulse, a 704 x 480 window);
-// - resident memory on the SD clip: VmRSS while the clip plays (the largest reading from 5 to
-//   8 s after the start, when every player is well into the clip; a slow start under load
-//   would make an earlier window miss the playback) and the peak over the whole run;
+//   an MPEG-2 SD and HD clip and the two HD broadcast formats (H.264 High 1080i TFF 8 Mbit/s
+//   with MP2, HEVC Main 10 1080p25 4 Mbit/s with AAC, made by ffmpeg): the viewer as a user
+//   starts it (the clip as its one argument), gst-play-1.0 with its sinks set as the viewer
+//   shows a clip (scaled and converted to a 704 x 480 X window, pulsesink), mpv (--vo=x11
+//   --ao=pulse, a 704 x 480 window) and VLC (X11 output, pulse, 704 x 480; it refuses root, so
+//   it runs as nobody with a HOME of its own), each at its setting for the same picture
+//   (interlaced material at the field rate by yadif), beside the decode limit (filesrc !
+//   decodebin ! fakesink sync=false, as fast as it goes);
+// - memory: anonymous memory (smaps_rollup: the heap, pictures and buffers the process holds
+//   itself, not the shared library pages VmRSS counts too) 4 s in, VmRSS while the clip plays
+//   (the largest reading from 5 to 8 s after the start) and the peak over the whole run;
+// - the viewer's peak while stepping: 12 "+" 250 ms apart through a folder of these clips,
+//   against the lightest peer's peak playing the heavier HD clip alone;
 // - the time from "+" and "-" typed during a clip to the clip it asks for on the screen, as a
 //   user meets it (the key through the X server, the frame read from the Xvfb frame buffer), at
 //   a normal pace and in a quick series: the viewer with its neighbours' first pictures
@@ -18,8 +25,10 @@
 // benchmark, not a test: nothing fails on a number.
 //
 // Run:  bench/compare-players   (installs missing peers, builds, starts the test bed)
-//  or:  tests/testbed/testbed-run build/bench/bench_playback [runs] [steps]   (default 3 runs;
-//       "steps": the step figures alone)
+//  or:  tests/testbed/testbed-run build/bench/bench_playback [runs] [steps|players|peak]
+//       (default 3 runs; "steps": the step figures alone; "players": the players' figures and
+//       the stepping peak; "peak": the stepping peak alone)
+// $REELMOND_BENCH_VIEWER names another viewer binary to measure as "reelmond" (an older build).
 // It needs the test bed's desktop and sound server (Xvfb, a null sink).
 
 #include "platform/MediaRuntime.h"
@@ -28,9 +37,12 @@
 #include "platform/gst/FirstPicture.h"
 #include "playback/PlaybackFlags.h"
 #include "ui/Application.h"
+#include "ui/FormLayout.h"
 #include "ui/Guard.h"
 #include "ui/MainForm.h"
 #include "ui/VideoArea.h"
+
+#include <gst/gst.h>
 
 #include <QColor>
 #include <QDir>
@@ -39,6 +51,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -66,6 +79,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -118,6 +132,20 @@ double ResidentMb(const std::string& pid)
     return StatusMb(pid, "VmRSS:");
 }
 
+// What the process holds itself: its anonymous memory (heap, pictures, buffers), without the
+// shared library pages VmRSS also counts; 0 when it cannot be read.
+double AnonymousMb(const std::string& pid)
+{
+    std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
+    std::string line;
+    const std::string field = "Anonymous:";
+    while (std::getline(rollup, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024.0;
+    }
+    return 0;
+}
+
 // utime + stime of a running process in seconds.
 double RunningCpu(pid_t pid)
 {
@@ -141,6 +169,7 @@ double RunningCpu(pid_t pid)
 struct ProcessCost {
     std::optional<double> cpu; // CPU seconds from start to exit; empty when it did not run
     double rssMb = 0;          // largest VmRSS between 5 and 8 s after the start
+    double anonMb = 0;         // anonymous memory (smaps_rollup) at the first reading 4 s in
     // The process's peak resident memory (VmHWM, read until it exits: wait4's ru_maxrss
     // counts this process's own memory, which the child shared until its exec).
     double peakMb = 0;
@@ -195,6 +224,8 @@ ProcessCost RunProcess(const std::vector<std::string>& arguments, Ending ending)
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed >= 5.0 && elapsed <= 8.0)
             cost.rssMb = std::max(cost.rssMb, ResidentMb(pidText));
+        if (elapsed >= 4.0 && cost.anonMb == 0)
+            cost.anonMb = AnonymousMb(pidText);
         cost.peakMb = std::max(cost.peakMb, StatusMb(pidText, "VmHWM:"));
         if (ending == Ending::Idle && !terminated) {
             cpuEachTick.push_back(RunningCpu(pid));
@@ -239,6 +270,79 @@ QString MakeBenchClip(const QString& path, QSize size, QColor colour = { }, doub
         || maker.exitCode() != 0)
         return { };
     return path;
+}
+
+// The HD broadcast formats, as DVB-S2 and DVB-T2 carry them, in a transport stream: the moving
+// test pattern, made by ffmpeg.
+enum class Broadcast { H264Interlaced, Hevc10 };
+
+QString MakeBroadcastClip(const QString& path, Broadcast format, double seconds = ClipSeconds)
+{
+    const QString length = QString::number(seconds);
+    QStringList arguments { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                            QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i") };
+    if (format == Broadcast::H264Interlaced) {
+        // Made at 50 pictures a second and woven into 25 frames, top field first.
+        arguments << QStringLiteral("testsrc2=s=1920x1080:r=50:d=%1,interlace=scan=tff").arg(length)
+                  << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(length)
+                  << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
+                  << QStringLiteral("veryfast") << QStringLiteral("-profile:v") << QStringLiteral("high")
+                  << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-b:v")
+                  << QStringLiteral("8M") << QStringLiteral("-maxrate") << QStringLiteral("8M")
+                  << QStringLiteral("-bufsize") << QStringLiteral("8M") << QStringLiteral("-flags")
+                  << QStringLiteral("+ilme+ildct") << QStringLiteral("-x264-params")
+                  << QStringLiteral("tff=1:keyint=25:log-level=error") << QStringLiteral("-c:a")
+                  << QStringLiteral("mp2") << QStringLiteral("-b:a") << QStringLiteral("192k");
+    } else {
+        arguments << QStringLiteral("testsrc2=s=1920x1080:r=25:d=%1").arg(length) << QStringLiteral("-f")
+                  << QStringLiteral("lavfi") << QStringLiteral("-i")
+                  << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(length)
+                  << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+                  << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p10le")
+                  << QStringLiteral("-b:v") << QStringLiteral("4M") << QStringLiteral("-x265-params")
+                  // x265's pools wait on each other on a busy machine; one thread takes as long.
+                  << QStringLiteral("keyint=25:log-level=error:pools=none:frame-threads=1")
+                  << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
+    }
+    arguments << QStringLiteral("-colorspace") << QStringLiteral("bt709") << QStringLiteral("-color_primaries")
+              << QStringLiteral("bt709") << QStringLiteral("-color_trc") << QStringLiteral("bt709")
+              << QStringLiteral("-color_range") << QStringLiteral("tv") << QStringLiteral("-f")
+              << QStringLiteral("mpegts") << QStringLiteral("file:") + path;
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    maker.start(QStringLiteral("ffmpeg"), arguments);
+    if (!maker.waitForFinished(600000) || maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0)
+        return { };
+    return path;
+}
+
+// The decode limit: the clip decoded by decodebin into a fakesink as fast as it goes, in a
+// process of its own (this program with "decode CLIP"); 0 when it played through.
+int DecodeAlone(const char* path)
+{
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch("filesrc name=source ! decodebin ! fakesink sync=false", &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return 1;
+    }
+    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+    g_object_set(source, "location", path, nullptr);
+    gst_object_unref(source);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ended ? 0 : 1;
 }
 
 // The Xvfb frame buffer file ($REELMOND_FRAMEBUFFER, XWD), mapped: what the X server shows.
@@ -728,33 +832,170 @@ std::optional<double> Smaller(std::optional<double> a, std::optional<double> b)
     return std::min(*a, *b);
 }
 
-enum Player { Viewer, GstPlay, Mpv, PlayerCount };
-const char* const PlayerNames[] = { "reelmond", "gst-play-1.0", "mpv" };
+enum Player { Viewer, GstPlay, Mpv, Vlc, PlayerCount };
+const char* const PlayerNames[] = { "reelmond", "gst-play-1.0", "mpv", "vlc" };
+constexpr uid_t Nobody = 65534;
 
-std::vector<std::string> PlayerCommand(Player player, const std::string& clip)
+// The viewer built next to this benchmark (build/reelmond, build/bench/bench_playback), or the
+// one $REELMOND_BENCH_VIEWER names.
+std::string ViewerBinary()
+{
+    if (const QString other = qEnvironmentVariable("REELMOND_BENCH_VIEWER"); !other.isEmpty())
+        return QFile::encodeName(other).toStdString();
+    return QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../reelmond")).toStdString();
+}
+
+// VLC 3.0 refuses to run as root: it runs as nobody, with a HOME of its own, and reaches the
+// test bed's sound server through its socket, which (with the folders above it) is opened to
+// others for the run. Returns the HOME, or empty when it cannot be set up.
+std::string SetUpVlcUser(const QString& home)
+{
+    if (!QDir().mkpath(home + QStringLiteral("/run")))
+        return { };
+    const std::string path = QFile::encodeName(home).toStdString();
+    if (chown(path.c_str(), Nobody, Nobody) != 0 || chown((path + "/run").c_str(), Nobody, Nobody) != 0)
+        return { };
+    chmod((path + "/run").c_str(), 0700);
+    QString socket = qEnvironmentVariable("PULSE_SERVER");
+    if (socket.startsWith(QStringLiteral("unix:")))
+        socket.remove(0, 5);
+    const std::string socketPath = QFile::encodeName(socket).toStdString();
+    chmod(socketPath.c_str(), 0777);
+    for (QDir dir = QFileInfo(socket).absoluteDir(); !dir.isRoot(); dir.cdUp()) {
+        struct stat info { };
+        const std::string folder = QFile::encodeName(dir.absolutePath()).toStdString();
+        if (stat(folder.c_str(), &info) == 0)
+            chmod(folder.c_str(), (info.st_mode & 07777) | S_IXOTH);
+    }
+    return path;
+}
+
+std::vector<std::string> PlayerCommand(Player player, const std::string& clip, bool interlaced,
+                                       const std::string& vlcHome)
 {
     switch (player) {
     case Viewer:
-        // The viewer built next to this benchmark (build/reelmond, build/bench/bench_playback).
-        return { QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/../reelmond"))
-                     .toStdString(),
-                 clip };
+        return { ViewerBinary(), clip };
     case GstPlay:
         return { "gst-play-1.0", "--no-interactive", "-q",
-                 "--videosink=videoscale ! videoconvert ! video/x-raw,width=704,height=480 ! ximagesink",
+                 interlaced ? "--videosink=deinterlace method=yadif fields=all ! videoscale ! videoconvert ! "
+                              "video/x-raw,width=704,height=480 ! ximagesink"
+                            : "--videosink=videoscale ! videoconvert ! video/x-raw,width=704,height=480 ! ximagesink",
                  "--audiosink=pulsesink", clip };
+    case Vlc: {
+        if (QStandardPaths::findExecutable(QStringLiteral("vlc")).isEmpty() || vlcHome.empty())
+            return { "vlc" }; // not installed, or no user to run it as
+        // setpriv and env exec VLC itself: the process measured is VLC's.
+        std::vector<std::string> command { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env",
+                                           "HOME=" + vlcHome, "XDG_RUNTIME_DIR=" + vlcHome + "/run",
+                                           "vlc", "--intf=dummy", "--vout=xcb_x11", "--aout=pulse",
+                                           "--play-and-exit", "--no-video-title-show", "--width=704",
+                                           "--height=480" };
+        if (interlaced)
+            command.insert(command.end(), { "--deinterlace=1", "--deinterlace-mode=yadif2x" });
+        command.push_back(clip);
+        return command;
+    }
     case Mpv:
     case PlayerCount:
         break;
     }
-    return { "mpv", "--no-config", "--really-quiet", "--vo=x11", "--ao=pulse", "--geometry=704x480",
-             "--keepaspect=no", "--", clip };
+    std::vector<std::string> command { "mpv", "--no-config", "--really-quiet", "--vo=x11", "--ao=pulse",
+                                       "--geometry=704x480", "--keepaspect=no" };
+    if (interlaced)
+        command.push_back("--deinterlace=yes");
+    command.insert(command.end(), { "--", clip });
+    return command;
+}
+
+// The viewer stepping as a user steps: started on the first clip of the folder, then count
+// "+" typed through the X server stepMs apart once it shows; its peak resident memory (VmHWM)
+// and anonymous memory 2 s after the last key, in MB. Empty when it could not be driven.
+struct StepPeak {
+    std::optional<double> peakMb, anonMb;
+    QString open; // the folder's clips the viewer has open at the end: the one the keys reached
+    QString note;
+};
+
+// The names of the files in folder that process pid has open.
+QString OpenFilesIn(pid_t pid, const QString& folder)
+{
+    QStringList names;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(folder + QLatin1Char('/')))
+            names << QFileInfo(target).fileName();
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names.join(QLatin1Char(' '));
+}
+
+StepPeak StepThroughFolder(const std::string& firstClip, int count, int stepMs)
+{
+    StepPeak result;
+    const std::string binary = ViewerBinary();
+    std::vector<char*> argv { const_cast<char*>(binary.c_str()), const_cast<char*>(firstClip.c_str()), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        result.note = QString::fromLocal8Bit(std::strerror(spawned));
+        return result;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    Window window = 0;
+    for (int tries = 0; display && tries < 200 && !window; ++tries) {
+        window = FindWindow(display, DefaultRootWindow(display), ui::layout::Caption);
+        XWindowAttributes attributes { };
+        if (window && (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
+            window = 0;
+        if (!window)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (window) {
+        // The clip starts half a second after the window shows; its neighbours are prepared
+        // once it plays.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Activated through the window manager, as a click would (xdotool takes the name as a
+        // pattern): a focus set by XSetInputFocus alone did not reach the viewer's key handler.
+        QProcess activate;
+        activate.start(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--name"),
+                                                    QRegularExpression::escape(QString::fromLatin1(ui::layout::Caption)),
+                                                    QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+        activate.waitForFinished(5000);
+        for (int press = 0; press < count; ++press) {
+            TypeKey(display, XK_KP_Add);
+            std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const std::string pidText = std::to_string(pid);
+        result.peakMb = StatusMb(pidText, "VmHWM:");
+        result.anonMb = AnonymousMb(pidText);
+        result.open = OpenFilesIn(pid, QFileInfo(QFile::decodeName(firstClip.c_str())).absolutePath());
+    } else {
+        result.note = QStringLiteral("the viewer's window never showed");
+    }
+    if (display)
+        XCloseDisplay(display);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "decode") == 0)
+        return DecodeAlone(argv[2]);
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER")) {
         std::fprintf(stderr, "bench_playback needs the test bed's desktop and sound server: "
                              "run bench/compare-players, or tests/testbed/testbed-run %s\n", argv[0]);
@@ -763,29 +1004,61 @@ int main(int argc, char** argv)
     ui::Application application(argc, argv);
     platform::MediaRuntime media(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRuns;
-    // "steps": the step figures alone, without the players' CPU and memory.
+    // "steps": the step figures alone, without the players' CPU and memory; "players": those
+    // alone.
     const bool stepsOnly = argc > 2 && std::strcmp(argv[2], "steps") == 0;
+    const bool playersOnly = argc > 2 && std::strcmp(argv[2], "players") == 0;
+    // "peak": the stepping peak alone.
+    const bool peakOnly = argc > 2 && std::strcmp(argv[2], "peak") == 0;
 
     QTemporaryDir dir;
+    // Readable by VLC's user.
+    chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    const std::string vlcHome = SetUpVlcUser(dir.filePath(QStringLiteral("vlc-home")));
     struct Clip {
         const char* label;
         QSize size;
+        std::optional<Broadcast> broadcast; // MPEG-2 otherwise
         std::string path;
         std::vector<double> cpu[PlayerCount];
         std::vector<double> rss[PlayerCount];
+        std::vector<double> anon[PlayerCount];
         std::vector<double> peak[PlayerCount];
+        std::vector<double> decode;
         QString notes[PlayerCount];
     };
-    Clip clips[] = { { "SD 720x576 25 fps", QSize(720, 576), { }, { }, { }, { }, { } },
-                     { "HD 1920x1080 25 fps", QSize(1920, 1080), { }, { }, { }, { }, { } } };
+    Clip clips[] = { { "MPEG-2 SD 720x576 25 fps", QSize(720, 576), std::nullopt, { }, { }, { }, { }, { }, { }, { } },
+                     { "MPEG-2 HD 1920x1080 25 fps", QSize(1920, 1080), std::nullopt, { }, { }, { }, { }, { }, { }, { } },
+                     { "H.264 1080i TFF 8 Mbit/s, MP2", QSize(1920, 1080), Broadcast::H264Interlaced, { }, { }, { }, { }, { }, { }, { } },
+                     { "HEVC Main 10 1080p25 4 Mbit/s, AAC", QSize(1920, 1080), Broadcast::Hevc10, { }, { }, { }, { }, { }, { }, { } } };
     for (Clip& clip : clips) {
-        const QString path = MakeBenchClip(dir.filePath(QStringLiteral("%1.bin").arg(clip.size.width())), clip.size);
+        const QString path = clip.broadcast
+            ? MakeBroadcastClip(dir.filePath(*clip.broadcast == Broadcast::Hevc10 ? QStringLiteral("hevc10.ts")
+                                                                                  : QStringLiteral("h264i.ts")),
+                                *clip.broadcast)
+            : MakeBenchClip(dir.filePath(QStringLiteral("%1.bin").arg(clip.size.width())), clip.size);
         if (path.isEmpty()) {
             std::fprintf(stderr, "bench_playback: the %s clip could not be made\n", clip.label);
             return 1;
         }
         clip.path = QFile::encodeName(path).toStdString();
     }
+    // The stepping peak's folder: the four kinds in turn, the heaviest first (the first clip
+    // plays long enough for its neighbours to be prepared), 13 clips for 12 "+".
+    QDir().mkpath(dir.filePath(QStringLiteral("mixed")));
+    std::vector<std::string> mixedClips;
+    for (int index = 0; index < 13; ++index) {
+        const QString from = QFile::decodeName(clips[size_t(index + 2) % std::size(clips)].path.c_str());
+        const QString to = dir.filePath(QStringLiteral("mixed/%1.%2").arg(index, 2, 10, QLatin1Char('0'))
+                                            .arg(QFileInfo(from).suffix()));
+        if (!QFile::copy(from, to)) {
+            std::fprintf(stderr, "bench_playback: the stepping folder could not be made\n");
+            return 1;
+        }
+        mixedClips.push_back(QFile::encodeName(to).toStdString());
+    }
+    std::vector<double> stepPeaks, stepAnon;
+    QString stepPeakNote;
     // The steps go through a folder of SD clips, each one colour far from the others (every
     // channel 0x20, 0x80 or 0xe0), so that the screen tells which one shows.
     QDir().mkpath(dir.filePath(QStringLiteral("folder")));
@@ -848,24 +1121,49 @@ int main(int argc, char** argv)
     };
     for (int run = 0; run < runs; ++run) {
         std::fprintf(stderr, "run %d of %d\n", run + 1, runs);
-        for (Clip& clip : stepsOnly ? std::span<Clip>() : std::span<Clip>(clips)) {
+        for (Clip& clip : stepsOnly || peakOnly ? std::span<Clip>() : std::span<Clip>(clips)) {
             for (int turn = 0; turn < PlayerCount; ++turn) {
                 const auto player = Player((turn + run) % PlayerCount); // each goes first in turn
-                const ProcessCost cost = RunProcess(PlayerCommand(player, clip.path),
+                const bool interlaced = clip.broadcast == Broadcast::H264Interlaced;
+                const ProcessCost cost = RunProcess(PlayerCommand(player, clip.path, interlaced, vlcHome),
                                                     player == Viewer ? Ending::Idle : Ending::Itself);
                 if (cost.cpu) {
                     clip.cpu[player].push_back(*cost.cpu / ClipSeconds);
                     clip.rss[player].push_back(cost.rssMb);
+                    clip.anon[player].push_back(cost.anonMb);
                     clip.peak[player].push_back(cost.peakMb);
                 } else {
                     clip.notes[player] = cost.note;
                 }
-                std::fprintf(stderr, "  %-20s %-13s CPU %s s  VmRSS %.0f MB, peak %.0f MB %s\n",
-                             clip.label, PlayerNames[player], qPrintable(Number(cost.cpu, 2)),
+                std::fprintf(stderr, "  %-34s %-13s CPU %s s  anonymous %.0f MB, VmRSS %.0f MB, peak %.0f MB %s\n",
+                             clip.label, PlayerNames[player], qPrintable(Number(cost.cpu, 2)), cost.anonMb,
                              cost.rssMb, cost.peakMb, qPrintable(cost.note));
             }
+            if (clip.broadcast || clip.size.width() > 720) {
+                const ProcessCost decode = RunProcess(
+                    { QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), "decode", clip.path },
+                    Ending::Itself);
+                if (decode.cpu)
+                    clip.decode.push_back(*decode.cpu / ClipSeconds);
+                std::fprintf(stderr, "  %-34s %-13s CPU %s s %s\n", clip.label, "decode limit",
+                             qPrintable(Number(decode.cpu, 2)), qPrintable(decode.note));
+            }
+        }
+        if (!stepsOnly) {
+            const StepPeak peak = StepThroughFolder(mixedClips.front(), 12, 250);
+            if (peak.peakMb) {
+                stepPeaks.push_back(*peak.peakMb);
+                stepAnon.push_back(*peak.anonMb);
+            } else {
+                stepPeakNote = peak.note;
+            }
+            std::fprintf(stderr, "  stepping peak: %s MB, anonymous after %s MB, open at the end: %s %s\n",
+                         qPrintable(Number(peak.peakMb, 0)), qPrintable(Number(peak.anonMb, 0)),
+                         qPrintable(peak.open), qPrintable(peak.note));
         }
         for (const bool quick : { false, true }) {
+            if (playersOnly || peakOnly)
+                break;
             const int pause = quick ? QuickPauseMs : NormalPauseMs;
             for (int turn = 0; turn < StepperCount; ++turn) {
                 const auto stepper = Stepper((turn + run) % StepperCount);
@@ -883,39 +1181,72 @@ int main(int argc, char** argv)
         }
     }
     std::optional<double> preparingMs[2];
-    for (int size = 0; size < 2; ++size)
+    for (int size = 0; size < 2 && !playersOnly && !peakOnly; ++size)
         preparingMs[size] = PreparingCpuMs(*pictures, clips[size].path, PreparingSamples);
 
-    std::printf("\nReelmond against gst-play-1.0 and mpv, with sound (the test bed's null sink), %d "
-                "interleaved runs, medians.\nClips: %.0f s MPEG-2 program streams with MP2 sound, moving "
-                "test pattern. CPU: user + system of the whole process, start to exit, per second of "
-                "clip.\n\n",
+    std::printf("\nReelmond against gst-play-1.0, mpv and VLC, with sound (the test bed's null sink), %d "
+                "interleaved runs, medians.\nClips: %.0f s, moving test pattern: MPEG-2 program streams with "
+                "MP2 sound; H.264 and HEVC in transport streams. CPU: user + system of the whole process, start "
+                "to exit, per second of clip. Interlaced material at the field rate: mpv --deinterlace=yes, VLC "
+                "yadif2x, gst-play-1.0 deinterlace method=yadif. Decode limit: filesrc ! decodebin ! fakesink "
+                "sync=false.\n\n",
                 runs, ClipSeconds);
-    std::printf("| %-50s | %8s | %12s | %8s | %-22s |\n", "Figure", "reelmond", "gst-play-1.0", "mpv",
-                "reelmond / peer");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(52, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(14, '-').c_str(), std::string(10, '-').c_str(), std::string(24, '-').c_str());
-    const auto row = [](const QString& figure, const QString& mine, const QString& gstPlay,
-                        const QString& mpv, const QString& ratio) {
-        std::printf("| %-50s | %8s | %12s | %8s | %-22s |\n", qPrintable(figure), qPrintable(mine),
-                    qPrintable(gstPlay), qPrintable(mpv), qPrintable(ratio));
+    std::printf("| %-52s | %8s | %12s | %8s | %8s | %8s | %-22s |\n", "Figure", "reelmond", "gst-play-1.0", "mpv",
+                "vlc", "decode", "reelmond / peer");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(54, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(14, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(24, '-').c_str());
+    const auto row = [](const QString& figure, const std::optional<double>* values, int decimals,
+                        std::optional<double> decode, bool memory) {
+        std::optional<double> best;
+        for (int player = GstPlay; player < PlayerCount; ++player)
+            best = Smaller(best, values[player]);
+        std::printf("| %-52s | %8s | %12s | %8s | %8s | %8s | %-22s |\n", qPrintable(figure),
+                    qPrintable(Number(values[Viewer], decimals)), qPrintable(Number(values[GstPlay], decimals)),
+                    qPrintable(Number(values[Mpv], decimals)), qPrintable(Number(values[Vlc], decimals)),
+                    qPrintable(decode ? Number(decode, decimals) : QString()),
+                    qPrintable(Ratio(values[Viewer], best)
+                               + (memory ? QStringLiteral(" (lightest peer)") : QStringLiteral(" (best peer)"))));
     };
-    for (const Clip& clip : clips) {
-        std::optional<double> cpu[PlayerCount];
-        for (int player = 0; player < PlayerCount; ++player)
-            cpu[player] = Median(clip.cpu[player]);
-        row(QStringLiteral("CPU s per clip s, %1").arg(QLatin1String(clip.label)), Number(cpu[Viewer], 3),
-            Number(cpu[GstPlay], 3), Number(cpu[Mpv], 3),
-            Ratio(cpu[Viewer], Smaller(cpu[GstPlay], cpu[Mpv])) + QStringLiteral(" (best peer)"));
+    // The lightest peer's peak on the heavier HD broadcast clip: what the stepping peak is held to.
+    std::optional<double> lightestPeak;
+    for (int player = GstPlay; player < PlayerCount; ++player) {
+        std::optional<double> heavier;
+        for (const Clip& clip : clips) {
+            if (const auto peak = Median(clip.peak[player]); clip.broadcast && peak)
+                heavier = std::max(heavier.value_or(0), *peak);
+        }
+        lightestPeak = Smaller(lightestPeak, heavier);
     }
-    for (const auto& [figure, samples] :
-         { std::pair { QStringLiteral("VmRSS 5-8 s into the SD clip, MB"), &clips[0].rss },
-           std::pair { QStringLiteral("peak resident memory, SD clip, MB"), &clips[0].peak } }) {
-        std::optional<double> rss[PlayerCount];
-        for (int player = 0; player < PlayerCount; ++player)
-            rss[player] = Median((*samples)[player]);
-        row(figure, Number(rss[Viewer], 0), Number(rss[GstPlay], 0), Number(rss[Mpv], 0),
-            Ratio(rss[Viewer], Smaller(rss[GstPlay], rss[Mpv])) + QStringLiteral(" (smaller peer)"));
+    for (const auto& [figure, member, decimals, memory] :
+         { std::tuple { "CPU s per clip s", &Clip::cpu, 3, false },
+           std::tuple { "anonymous MB 4 s in", &Clip::anon, 0, true },
+           std::tuple { "VmRSS 5-8 s in, MB", &Clip::rss, 0, true },
+           std::tuple { "peak resident MB", &Clip::peak, 0, true } }) {
+        for (const Clip& clip : clips) {
+            std::optional<double> values[PlayerCount];
+            for (int player = 0; player < PlayerCount; ++player)
+                values[player] = Median((clip.*member)[player]);
+            row(QStringLiteral("%1, %2").arg(QLatin1String(figure), QLatin1String(clip.label)), values, decimals,
+                member == &Clip::cpu ? Median(clip.decode) : std::nullopt, memory);
+        }
+    }
+    std::printf("\n| %-60s | %22s |\n", "reelmond stepping: 12 \"+\" 250 ms apart, mixed folder", "median");
+    std::printf("|%s|%s|\n", std::string(62, '-').c_str(), std::string(24, '-').c_str());
+    std::printf("| %-60s | %22s |\n", "peak resident MB", qPrintable(Number(Median(stepPeaks), 0)));
+    std::printf("| %-60s | %22s |\n", "anonymous MB 2 s after the last key", qPrintable(Number(Median(stepAnon), 0)));
+    std::printf("| %-60s | %22s |\n", "lightest peer's peak, heavier HD broadcast clip alone, MB",
+                qPrintable(Number(lightestPeak, 0)));
+    if (!stepPeakNote.isEmpty())
+        std::printf("Stepping peak: %s\n", qPrintable(stepPeakNote));
+    if (playersOnly || peakOnly) {
+        for (const Clip& clip : clips) {
+            for (int player = 0; player < PlayerCount; ++player) {
+                if (!clip.notes[player].isEmpty())
+                    std::printf("%s, %s: %s\n", clip.label, PlayerNames[player], qPrintable(clip.notes[player]));
+            }
+        }
+        return 0;
     }
     std::printf("\nSteps through a folder of %d one-colour SD clips, \"+\" to the last and \"-\" back, "
                 "each key typed through the X server (XTest) at a moment unrelated to the frames, until "

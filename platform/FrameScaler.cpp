@@ -177,14 +177,14 @@ struct GraphFree {
     void operator()(zimg_filter_graph* graph) const { zimg_filter_graph_free(graph); }
 };
 
-// Three planes of rows, each row aligned for zimg: 8-bit I420 (the second and third plane half
-// as wide), or three alike of 16 bits (4:4:4).
+// Three planes of rows, each row aligned for zimg: 4:2:0 of 8 or 16-bit samples (the second
+// and third plane half as wide), or three alike of 16 bits (4:4:4).
 struct Planes {
-    enum class Kind { I420, Full16 };
+    enum class Kind { I420, I420Words, Full16 };
     Planes() = default;
     Planes(Kind kind, int width, int rows, int chromaRows)
-        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)),
-                   int(RowBytes(kind, kind == Kind::I420 ? HalfUp(width) : width)) }
+        : stride { int(RowBytes(kind, width)), int(RowBytes(kind, kind == Kind::Full16 ? width : HalfUp(width))),
+                   int(RowBytes(kind, kind == Kind::Full16 ? width : HalfUp(width))) }
     {
         const size_t luma = size_t(stride[0]) * size_t(rows);
         const size_t chroma = size_t(stride[1]) * size_t(chromaRows);
@@ -203,7 +203,7 @@ struct Planes {
 private:
     static size_t RowBytes(Kind kind, int samples)
     {
-        return AlignedUp(size_t(samples) * (kind == Kind::Full16 ? 2 : 1));
+        return AlignedUp(size_t(samples) * (kind == Kind::I420 ? 1 : 2));
     }
 };
 
@@ -226,6 +226,7 @@ public:
         YuvPicture::ChromaSite site = YuvPicture::ChromaSite::Left;
         zimg_matrix_coefficients_e matrix = ZIMG_MATRIX_UNSPECIFIED;
         bool fullRange = false;
+        int depth = 8; // bits a sample: 8 (bytes) or 10 (in 16-bit words)
         bool operator==(const Layout&) const = default;
     };
 
@@ -235,11 +236,13 @@ public:
         zimg_image_format_default(&source, ZIMG_API_VERSION);
         source.width = unsigned(EvenUp(layout.width));
         source.height = unsigned(EvenUp(layout.height));
-        source.pixel_type = ZIMG_PIXEL_BYTE;
+        // 10-bit pictures are read as they are: zimg scales their words to the 16-bit planes
+        // it writes in the same pass, so no conversion to 8 bits comes before it.
+        source.pixel_type = layout.depth > 8 ? ZIMG_PIXEL_WORD : ZIMG_PIXEL_BYTE;
         source.subsample_w = 1;
         source.subsample_h = 1;
         source.color_family = ZIMG_COLOR_YUV;
-        source.depth = 8;
+        source.depth = unsigned(layout.depth);
         source.pixel_range = layout.fullRange ? ZIMG_RANGE_FULL : ZIMG_RANGE_LIMITED;
         source.chroma_location = ChromaLocation(layout.site);
         source.matrix_coefficients = layout.matrix;
@@ -273,7 +276,8 @@ public:
         const unsigned mask = zimg_select_buffer_mask(rows);
         resampler->m_ringMask = mask;
         const int ringRows = mask == ZIMG_BUFFER_MAX ? int(source.height) : int(mask) + 1;
-        resampler->m_ring = Planes(Planes::Kind::I420, int(source.width), ringRows,
+        resampler->m_ring = Planes(layout.depth > 8 ? Planes::Kind::I420Words : Planes::Kind::I420,
+                                   int(source.width), ringRows,
                                    mask == ZIMG_BUFFER_MAX ? ringRows / 2 : ringRows);
         const unsigned scaledMask = zimg_select_buffer_mask(scaledRows);
         resampler->m_scaledMask = scaledMask;
@@ -360,10 +364,11 @@ private:
         uint8_t* target = m_ring.data[plane] + ptrdiff_t(unsigned(to) & m_ringMask) * m_ring.stride[plane];
         const uint8_t* source = m_source[plane] + ptrdiff_t(from) * m_sourceStride[plane];
         const int copied = std::min(right, width);
+        const size_t bytes = m_layout.depth > 8 ? 2 : 1;
         if (copied > left)
-            std::memcpy(target + left, source + left, size_t(copied - left));
-        if (right > copied)
-            std::memset(target + copied, source[width - 1], size_t(right - copied));
+            std::memcpy(target + size_t(left) * bytes, source + size_t(left) * bytes, size_t(copied - left) * bytes);
+        for (int column = copied; column < right; ++column)
+            std::memcpy(target + size_t(column) * bytes, source + size_t(width - 1) * bytes, bytes);
     }
 
     Layout m_layout;
@@ -416,7 +421,7 @@ FrameScaler::~FrameScaler() = default;
 FrameScaler::Resampler* FrameScaler::ResamplerFor(const YuvPicture& picture)
 {
     const Resampler::Layout layout { picture.width, picture.height, picture.site, Matrix(picture),
-                                     picture.fullRange };
+                                     picture.fullRange, picture.depth };
     if (m_resampler && m_resampler->Fits(layout, m_size))
         return m_resampler.get();
     if (m_cache && m_cache->last && m_cache->last->Fits(layout, m_size)) {
@@ -446,7 +451,7 @@ QImage FrameScaler::Image() const
 
 QImage FrameScaler::Scale(const YuvPicture& picture)
 {
-    if (m_size.isEmpty() || picture.width <= 0 || picture.height <= 0)
+    if (m_size.isEmpty() || picture.width <= 0 || picture.height <= 0 || (picture.depth != 8 && picture.depth != 10))
         return { };
     Resampler* const resampler = ResamplerFor(picture);
     if (!resampler || !resampler->Resample(picture, Pixels(), Stride(), ConverterOf(m_build)))

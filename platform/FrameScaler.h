@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// A decoded 4:2:0 picture (I420) as it lies in memory, and what its stream signals about it.
+// A decoded 4:2:0 picture (I420, or I420_10LE as decoded) as it lies in memory, and what its stream signals about it.
 struct YuvPicture {
     enum class Matrix { Unspecified, Bt709, Bt601, Smpte240, Fcc, Bt2020 };
     // Where the chroma samples sit: MPEG-2's left, unless the stream says otherwise.
@@ -20,11 +20,12 @@ struct YuvPicture {
     Matrix matrix = Matrix::Unspecified;
     bool fullRange = false;
     ChromaSite site = ChromaSite::Left;
+    int depth = 8; // bits a sample: 8 (a byte each) or 10 (a little-endian 16-bit word each)
 };
 
 enum class VectorBuild; // platform/FrameScalerBuilds.h
 
-// Stretches decoded 4:2:0 pictures (I420) of any size over one fixed RGB32 frame size by zimg
+// Stretches decoded 4:2:0 pictures (8 or 10 bits) of any size over one fixed RGB32 frame size by zimg
 // (Lanczos luma, 3 taps: its filter widens with the downscale ratio, so HD pictures keep fine
 // detail without false patterns) and converts them to RGB by the matrix and range the stream
 // signals (an untagged stream: BT.709 above 576 lines, BT.601 up to it) in floating point, in

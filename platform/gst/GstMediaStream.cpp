@@ -255,7 +255,9 @@ void GstMediaStream::PrepareVideo()
         Throw(media_error::NotOpened, "");
     GstVideoInfo info;
     const CapsPtr caps = m_video->Caps();
-    if (!caps || !gst_video_info_from_caps(&info, caps.get()) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420)
+    if (!caps || !gst_video_info_from_caps(&info, caps.get())
+        || (GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420
+            && GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_I420_10LE))
         Throw(media_error::NotOpened, StandardText(GST_CORE_ERROR, GST_CORE_ERROR_NEGOTIATION));
     m_state = State::Prepared;
 }

@@ -14,6 +14,8 @@
 #include "platform/gst/UnstampedPictures.h"
 #include "platform/gst/VideoOutput.h"
 
+#include <algorithm>
+
 namespace platform::gst {
 
 namespace {
@@ -105,6 +107,25 @@ void LetPrerollEnd(GstElement* pipeline)
 
 void FindMpegStreamsFirst(GstElement*) { RegisterMpegStreamTypeFind(); }
 
+// libav's video decoders start a frame thread per core (15 here, 16 at most), each with a
+// picture in flight beside the ones referred to, and frame threading holds the first picture
+// back a frame per thread. A broadcast HD stream decodes at a quarter of one core: a few threads
+// keep up with its hardest pictures on a busy machine, and hold a few pictures instead of 15.
+constexpr gint DecodeThreads = 4;
+
+void SetDecodeThreads(GstElement* decoder, gint threads)
+{
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(decoder), "max-threads"))
+        g_object_set(decoder, "max-threads", threads, nullptr);
+}
+
+void LimitDecodeThreads(GstElement* decoder)
+{
+    SetDecodeThreads(decoder, std::min(gint(g_get_num_processors()), DecodeThreads));
+}
+
+void DecodeOnOneThread(GstElement* decoder) { SetDecodeThreads(decoder, 1); }
+
 enum class When {
     Started,           // once per process, after gst_init (no element)
     Created,           // once, on the new playbin itself
@@ -120,6 +141,7 @@ enum class When {
 enum class Clips {
     All,
     SoundIgnored, // only a playbin that neither parses nor decodes sound (SoundStream::Ignored)
+    Preparing,    // only a preparing pipeline (a neighbour's first picture: its threads from a pool)
 };
 
 constexpr char Measured[] = "1.22.0"; // the GStreamer of Debian 12
@@ -196,6 +218,15 @@ constexpr ElementChange ElementChanges[] = {
       "the queue before our video output holds one decoded frame instead of three: the decoder "
       "still works ahead, 1.2 MB less at SD",
       "playsink's video queue size is not a property of playbin", Measured },
+    { When::Made, "GstFFMpegVidDec", LimitDecodeThreads, Clips::All,
+      "libav's video decoders run at most 4 threads instead of one per core: each frame thread "
+      "holds a picture (3 MB at HD) and delays the first picture by a frame (H.264 1080i: 274 -> "
+      "123 MB anonymous)",
+      nullptr, Measured },
+    { When::Made, "GstFFMpegVidDec", DecodeOnOneThread, Clips::Preparing,
+      "a preparing pipeline wants one picture: its libav decoder runs one thread, which decodes "
+      "it at once and holds only the pictures it refers to",
+      nullptr, Measured },
     { When::Made, "GstAudioDecoder", GatherDecodedSound, Clips::All,
       "sound decoders hand on 100 ms per buffer instead of one coded frame: a sixth fewer thread "
       "switches of the whole clip", nullptr, Measured },
@@ -271,11 +302,23 @@ bool Matches(const ElementChange& row, GstElement* element)
     return type && g_type_is_a(G_OBJECT_TYPE(element), type);
 }
 
-void Apply(When when, GstElement* element, SoundStream sound, GstMessage* message = nullptr)
+enum class Pipeline { Playing, Preparing };
+
+bool Applies(const ElementChange& row, SoundStream sound, Pipeline pipeline)
+{
+    switch (row.clips) {
+    case Clips::All: return true;
+    case Clips::SoundIgnored: return sound == SoundStream::Ignored;
+    case Clips::Preparing: return pipeline == Pipeline::Preparing;
+    }
+    return false;
+}
+
+void Apply(When when, GstElement* element, SoundStream sound, GstMessage* message = nullptr,
+           Pipeline pipeline = Pipeline::Playing)
 {
     for (const ElementChange& row : ElementChanges) {
-        if (row.when != when || (row.clips == Clips::SoundIgnored && sound != SoundStream::Ignored)
-            || !Matches(row, element))
+        if (row.when != when || !Applies(row, sound, pipeline) || !Matches(row, element))
             continue;
         GST_CAT_DEBUG_OBJECT(changes, element, "%s%s%s (GStreamer %s)", row.why,
                              row.upstreamFault ? "; upstream: " : "", row.upstreamFault ? row.upstreamFault : "",
@@ -287,9 +330,11 @@ void Apply(When when, GstElement* element, SoundStream sound, GstMessage* messag
     }
 }
 
-void OnElementMade(GstElement*, GstElement* element, gpointer sound)
+void OnElementMade(GstElement* playbin, GstElement* element, gpointer sound)
 {
-    Apply(When::Made, element, SoundStream(GPOINTER_TO_INT(sound)));
+    // A preparing pipeline is the one given a pool for its streaming threads.
+    const Pipeline pipeline = g_object_get_data(G_OBJECT(playbin), ThreadsKey) ? Pipeline::Preparing : Pipeline::Playing;
+    Apply(When::Made, element, SoundStream(GPOINTER_TO_INT(sound)), nullptr, pipeline);
 }
 
 void InitCategory()

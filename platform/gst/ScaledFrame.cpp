@@ -31,9 +31,11 @@ YuvPicture::ChromaSite SiteOf(GstVideoChromaSite site)
 
 std::optional<YuvPicture> PictureOf(const GstVideoFrame& frame)
 {
-    if (GST_VIDEO_FRAME_FORMAT(&frame) != GST_VIDEO_FORMAT_I420)
+    const GstVideoFormat format = GST_VIDEO_FRAME_FORMAT(&frame);
+    if (format != GST_VIDEO_FORMAT_I420 && format != GST_VIDEO_FORMAT_I420_10LE)
         return std::nullopt;
     YuvPicture picture;
+    picture.depth = format == GST_VIDEO_FORMAT_I420_10LE ? 10 : 8;
     picture.width = GST_VIDEO_FRAME_WIDTH(&frame);
     picture.height = GST_VIDEO_FRAME_HEIGHT(&frame);
     for (int plane = 0; plane < 3; ++plane) {

@@ -47,7 +47,11 @@ GstFlowReturn AnnouncePreroll(GstAppSink* sink, gpointer wake)
 // meta (planes at any offset and stride) and crop meta, so a decoder whose pictures are coded
 // larger than shown (HD's 1088 lines for 1080) hands them over as they are, with the part to
 // show, instead of copying each one into a buffer of the shown size (FrameHandOff crops). Their
-// memory comes from a PictureAllocator, which reuses it.
+// memory comes from a PictureAllocator, which reuses it. It offers a video buffer pool: libav's
+// decoders decode straight into pictures of the downstream pool, padded and aligned as they
+// need, only when one is offered; without it they decode into a pool of their own and copy
+// every picture out unless its size is the coded size (H.264's 1080 lines are coded as 1088:
+// 3 MB copied a frame, and both pools' pictures held).
 GstPadProbeReturn AnswerAllocationQuery(GstPad*, GstPadProbeInfo* info, gpointer pictures)
 {
     GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
@@ -56,6 +60,14 @@ GstPadProbeReturn AnswerAllocationQuery(GstPad*, GstPadProbeInfo* info, gpointer
     for (const GType meta : { GST_VIDEO_META_API_TYPE, GST_VIDEO_CROP_META_API_TYPE }) {
         if (!gst_query_find_allocation_meta(query, meta, nullptr))
             gst_query_add_allocation_meta(query, meta, nullptr);
+    }
+    GstCaps* caps = nullptr;
+    gst_query_parse_allocation(query, &caps, nullptr);
+    GstVideoInfo video;
+    if (gst_query_get_n_allocation_pools(query) == 0 && caps && gst_video_info_from_caps(&video, caps)) {
+        // Sized by the decoder: as many pictures as it holds, none kept beyond them.
+        const ObjectPtr<GstBufferPool> pool(gst_video_buffer_pool_new());
+        gst_query_add_allocation_pool(query, pool.get(), guint(GST_VIDEO_INFO_SIZE(&video)), 0, 0);
     }
     constexpr gsize Mask = FrameScaler::Alignment - 1;
     GstAllocationParams params;
@@ -95,7 +107,9 @@ VideoOutput::VideoOutput(std::shared_ptr<LoopWake> wake)
     if (!m_bin || !convert || !m_sink)
         Missing(GST_CORE_ERROR_MISSING_PLUGIN);
 
-    CapsPtr caps(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+    // 10-bit pictures (HEVC Main 10) come as decoded: the scaler reads their words, where
+    // videoconvert's pass to 8 bits cost a whole HD picture's read and write per frame.
+    CapsPtr caps(gst_caps_from_string("video/x-raw, format=(string){ I420, I420_10LE }"));
     auto* sink = GST_APP_SINK(m_sink.get());
     gst_app_sink_set_caps(sink, caps.get());
     // One frame queued, the newest that is due: while the caller takes none (a modal box's

@@ -49,7 +49,8 @@ QRgb Expected(Yuv c, Matrix matrix)
     return qRgb(clamp(r), clamp(g), clamp(b));
 }
 
-// An I420 buffer of size, each quarter of it one colour of Quarters.
+// An I420 (or I420_10LE: the same colours in 10 bits) buffer of size, each quarter of it one
+// colour of Quarters.
 struct Picture {
     GstVideoInfo info { };
     GstBuffer* buffer = nullptr;
@@ -74,9 +75,14 @@ struct Picture {
             const int width = GST_VIDEO_FRAME_COMP_WIDTH(&frame, component);
             const int height = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component);
             for (int y = 0; y < height; ++y) {
+                uint8_t* row = data + ptrdiff_t(y) * stride;
                 for (int x = 0; x < width; ++x) {
                     const Yuv& c = Quarters[y < height / 2 ? (x < width / 2 ? 0 : 1) : (x < width / 2 ? 3 : 2)];
-                    data[ptrdiff_t(y) * stride + x] = uint8_t(component == 0 ? c.y : component == 1 ? c.u : c.v);
+                    const int sample = component == 0 ? c.y : component == 1 ? c.u : c.v;
+                    if (format == GST_VIDEO_FORMAT_I420_10LE)
+                        reinterpret_cast<uint16_t*>(row)[x] = uint16_t(sample << 2);
+                    else
+                        row[x] = uint8_t(sample);
                 }
             }
         }
@@ -126,6 +132,7 @@ QString QuarterMismatch(const QImage& image, Matrix matrix, QSize area = Area)
 
 Q_DECLARE_METATYPE(Matrix)
 Q_DECLARE_METATYPE(platform::VectorBuild)
+Q_DECLARE_METATYPE(GstVideoFormat)
 
 class TestFrameScaler : public QObject {
     Q_OBJECT
@@ -140,22 +147,30 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<Matrix>("matrix");
         QTest::addColumn<int>("offset");
+        QTest::addColumn<GstVideoFormat>("format");
         const std::pair<platform::VectorBuild, const char*> builds[] {
             { platform::VectorBuild::Avx512, "AVX-512" }, { platform::VectorBuild::Avx2, "AVX2" },
             { platform::VectorBuild::Base, "base" } };
+        constexpr GstVideoFormat Bytes = GST_VIDEO_FORMAT_I420, Words = GST_VIDEO_FORMAT_I420_10LE;
         for (const auto& [build, name] : builds) {
             // Odd sizes and rows off the resampler's alignment are read through a copy; aligned
             // planes (HD at offset 0) in place. Odd widths end rows off the vectors' width.
-            QTest::addRow("%s, odd size, stretched up", name) << build << QSize(33, 17) << Matrix::Bt601 << 0;
-            QTest::addRow("%s, odd size, shrunk", name) << build << QSize(1001, 777) << Matrix::Bt601 << 0;
-            QTest::addRow("%s, PAL", name) << build << QSize(720, 576) << Matrix::Bt601 << 0;
-            QTest::addRow("%s, the area's own size", name) << build << Area << Matrix::Bt601 << 0;
-            QTest::addRow("%s, half HD", name) << build << QSize(960, 540) << Matrix::Bt709 << 0;
-            QTest::addRow("%s, 720p", name) << build << QSize(1280, 720) << Matrix::Bt709 << 0;
-            QTest::addRow("%s, HD", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 0;
-            QTest::addRow("%s, HD, planes off alignment", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 16;
-            QTest::addRow("%s, full range", name) << build << QSize(720, 576) << Matrix::Bt601Full << 0;
-            QTest::addRow("%s, full range, HD", name) << build << QSize(1920, 1080) << Matrix::Bt601Full << 0;
+            // 10-bit pictures are read as decoded, in words.
+            QTest::addRow("%s, odd size, stretched up", name) << build << QSize(33, 17) << Matrix::Bt601 << 0 << Bytes;
+            QTest::addRow("%s, odd size, shrunk", name) << build << QSize(1001, 777) << Matrix::Bt601 << 0 << Bytes;
+            QTest::addRow("%s, PAL", name) << build << QSize(720, 576) << Matrix::Bt601 << 0 << Bytes;
+            QTest::addRow("%s, the area's own size", name) << build << Area << Matrix::Bt601 << 0 << Bytes;
+            QTest::addRow("%s, half HD", name) << build << QSize(960, 540) << Matrix::Bt709 << 0 << Bytes;
+            QTest::addRow("%s, 720p", name) << build << QSize(1280, 720) << Matrix::Bt709 << 0 << Bytes;
+            QTest::addRow("%s, HD", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 0 << Bytes;
+            QTest::addRow("%s, HD, planes off alignment", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 16 << Bytes;
+            QTest::addRow("%s, full range", name) << build << QSize(720, 576) << Matrix::Bt601Full << 0 << Bytes;
+            QTest::addRow("%s, full range, HD", name) << build << QSize(1920, 1080) << Matrix::Bt601Full << 0 << Bytes;
+            QTest::addRow("%s, 10 bits, HD", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 0 << Words;
+            QTest::addRow("%s, 10 bits, planes off alignment", name) << build << QSize(1920, 1080) << Matrix::Bt709 << 16 << Words;
+            QTest::addRow("%s, 10 bits, odd size", name) << build << QSize(1001, 777) << Matrix::Bt601 << 0 << Words;
+            QTest::addRow("%s, 10 bits, PAL", name) << build << QSize(720, 576) << Matrix::Bt601 << 0 << Words;
+            QTest::addRow("%s, 10 bits, full range", name) << build << QSize(1280, 720) << Matrix::Bt601Full << 0 << Words;
         }
     }
     void quartersLandInTheirColours()
@@ -164,9 +179,10 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(Matrix, matrix);
         QFETCH(int, offset);
+        QFETCH(GstVideoFormat, format);
         if (const QString missing = platform::MissingFor(build); !missing.isEmpty())
             QSKIP(qPrintable(missing));
-        Picture picture(size, matrix, GST_VIDEO_FORMAT_I420, gsize(offset));
+        Picture picture(size, matrix, format, gsize(offset));
         const std::unique_ptr<platform::FrameScaler> scaler = platform::ScalerOfBuild(Area, build);
         const QImage image = gst::Scale(*scaler, picture.frame);
         const QString mismatch = QuarterMismatch(image, matrix);

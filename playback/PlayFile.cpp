@@ -202,6 +202,9 @@ void PlayFile(PlaybackView& view, const std::string& directory,
               const std::vector<std::string>& entries, int32_t lastIndex,
               platform::MediaStreamFactory& media, int32_t Index, PreparedPictures* prepared)
 {
+    // The close is under way: the playback that refused it carries it out once it has ended.
+    if (ClosePending)
+        return;
     view.SetStepButtons(Index > 0 ? Visibility::Shown : Visibility::Hidden,
                         Index < lastIndex ? Visibility::Shown : Visibility::Hidden);
     if (Index < 0 || size_t(Index) >= entries.size())

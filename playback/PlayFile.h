@@ -16,7 +16,8 @@ class PreparedPictures;
 
 // Plays the entry at Index of the folder list from its start until its end or a stop request,
 // handling every waiting event after each frame, so commands (and nested playbacks) run
-// inside it. Returns when the playback has finished. Errors leave it for the caller's guard:
+// inside it. Returns when the playback has finished; at once, touching nothing, once a close
+// is pending. Errors leave it for the caller's guard:
 // EStringListError for an index outside the list and EConvertError for an unreadable date,
 // both before any flag is touched; EOleSysError from the media set-up, after the finish.
 // directory and entries are the folder list's, as the file system's bytes. With prepared, a

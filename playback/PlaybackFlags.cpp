@@ -8,11 +8,11 @@ bool ClosePending = false;
 
 void FormCloseQuery(bool& CanClose)
 {
+    ClosePending = true;
     if (!IsPlaying)
         return;
     StopRequested = true;
     CanClose = false;
-    ClosePending = true;
 }
 
 } // namespace playback

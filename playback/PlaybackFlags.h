@@ -8,11 +8,15 @@ namespace playback {
 extern bool StopRequested;
 // A playback has set its text lines and has not finished yet. One flag, not a count.
 extern bool IsPlaying;
-// The window closes when the running playback finishes. Never cleared once set.
+// The window closes when the running playback finishes, and no playback starts any more: a
+// command handled after the close query (a step typed just before it) must not play a clip
+// the close would then wait for. Never cleared once set.
 extern bool ClosePending;
 
 // The close query: while a clip plays the close is refused, the stop requested and the close
-// left pending for the playback to carry out. CanClose arrives true.
+// left pending for the playback to carry out. Otherwise the window closes; the close is still
+// marked, since an interrupted playback may be unwinding, and events it handles on its way out
+// must not start another. CanClose arrives true.
 void FormCloseQuery(bool& CanClose);
 
 } // namespace playback

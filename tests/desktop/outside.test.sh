@@ -44,6 +44,35 @@ for signal in TERM INT HUP; do
     fi
 done
 
+# Right after a quick run of steps, while the playbacks they started are still being set up,
+# nested in one another, a signal still closes the viewer the ordinary way: the clip stops,
+# the window goes. The clips are long, so waiting for a clip's end would show.
+steps_dir="$lib_tmp/steps"
+mkdir -p "$steps_dir"
+for n in 1 2 3 4 5; do
+    "$REELMOND_MAKE_CLIP" -s 720x576 -i tff -t 20 -c red "$steps_dir/c$n.mpg" &
+done
+wait
+for signal in TERM INT HUP; do
+    name="SIG$signal right after four quick steps"
+    started_for_signals "$name" "$steps_dir/c1.mpg" || continue
+    if ! wait_red; then
+        fail "$name: the first clip did not start"
+        stop_viewer
+        continue
+    fi
+    sleep 1
+    xdotool windowactivate --sync "$viewer_win" >/dev/null 2>&1
+    xdotool key --delay 10 plus plus plus minus
+    kill -s "$signal" "$viewer_pid"
+    if wait_viewer_exit 2; then
+        check_eq "$name: exit code" 0 "$viewer_rc"
+    else
+        fail "$name: the viewer is still running 2 s later"
+        stop_viewer
+    fi
+done
+
 # The close runs the whole tear-down: with the start directory gone, its error box still comes.
 start_dir="$lib_tmp/start"
 mkdir -p "$start_dir"

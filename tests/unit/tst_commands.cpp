@@ -325,6 +325,58 @@ private Q_SLOTS:
         QCOMPARE(int(std::count(bench.media.log.begin(), bench.media.log.end(), "end")), 0);
     }
 
+    // A step handled after a close request in the same event handling (a key typed just
+    // before a signal or Alt+F4): it plays no clip the close would wait for. The close,
+    // refused while a clip plays, stops it at its frame and closes the window; accepted while
+    // an interrupted playback unwinds, it leaves nothing to play on the closed window.
+    void stepAfterACloseStartsNothing_data()
+    {
+        QTest::addColumn<int>("stepsBefore");
+        QTest::addColumn<bool>("innerStopped");
+        QTest::newRow("one clip playing") << 0 << false;
+        QTest::newRow("four clips nested") << 3 << false;
+        QTest::newRow("an interrupted playback unwinding") << 1 << true;
+    }
+    void stepAfterACloseStartsNothing()
+    {
+        QFETCH(int, stepsBefore);
+        QFETCH(bool, innerStopped);
+        Bench bench;
+        QVERIFY(bench.Make(6));
+        bench.position = { 0, 5 };
+        bench.media.defaultClip.frames = 1000;
+        int steps = 0;
+        bool closed = false, refused = false;
+        bench.view.onProcessEvents = [&](int) {
+            if (closed)
+                return;
+            if (steps < stepsBefore) {
+                ++steps;
+                bench.commands->SpeedButton2Click(); // nested, returns once that clip ended
+                if (!innerStopped)
+                    return;
+            } else if (innerStopped) {
+                playback::StopRequested = true; // Esc in the inner clip
+                return;
+            }
+            bool canClose = true;
+            playback::FormCloseQuery(canClose);
+            refused = !canClose;
+            closed = true;
+            bench.commands->SpeedButton1Click();
+        };
+        bench.commands->PlayFile(0);
+
+        QVERIFY(closed);
+        QCOMPARE(refused, !innerStopped);
+        QCOMPARE(int(bench.Opened().size()), stepsBefore + 1);
+        QCOMPARE(int(std::count(bench.media.log.begin(), bench.media.log.end(), "end")), 0);
+        if (refused)
+            QCOMPARE(bench.view.events.back(), std::string("close"));
+        QVERIFY(!playback::IsPlaying);
+        QCOMPARE(playback::PlaybackDepth(), 0);
+    }
+
     // A dropped clip while one plays: the running clip stops at its next frame and the
     // dropped one starts once every playback has ended, from the outermost level; when
     // nothing plays it starts at once.

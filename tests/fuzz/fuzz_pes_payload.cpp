@@ -11,6 +11,7 @@
 #include <vector>
 
 using platform::gst::FirstPesPayload;
+using platform::gst::PesSearch;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -22,12 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::vector<uint8_t> whole(bytes);
     std::vector<uint8_t> payload;
-    bool started = false;
-    const bool found = FirstPesPayload(whole.data(), whole.size(), pid, want, payload, started);
-    FUZZ_CHECK(found == started);
+    PesSearch search;
+    const bool found = FirstPesPayload(whole.data(), whole.size(), pid, want, payload, search);
+    FUZZ_CHECK(found == search.started);
+    FUZZ_CHECK(search.started || (!search.ended && payload.empty()));
     FUZZ_CHECK(payload.size() <= want);
-    if (!started)
-        FUZZ_CHECK(payload.empty());
 
     // Two reads, cut at a packet that starts with its sync byte, as a reader with the cut
     // packet carried over hands them on.
@@ -38,11 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> first(whole.begin(), whole.begin() + cut);
     const std::vector<uint8_t> second(whole.begin() + cut, whole.end());
     std::vector<uint8_t> joined;
-    bool joinedStarted = false;
-    FirstPesPayload(first.data(), first.size(), pid, want, joined, joinedStarted);
-    if (joined.size() < want)
-        FirstPesPayload(second.data(), second.size(), pid, want, joined, joinedStarted);
-    FUZZ_CHECK(joinedStarted == started);
+    PesSearch joinedSearch;
+    FirstPesPayload(first.data(), first.size(), pid, want, joined, joinedSearch);
+    FirstPesPayload(second.data(), second.size(), pid, want, joined, joinedSearch);
+    FUZZ_CHECK(joinedSearch.started == search.started && joinedSearch.ended == search.ended);
     FUZZ_CHECK(joined == payload);
     return 0;
 }

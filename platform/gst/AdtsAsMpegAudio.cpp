@@ -51,7 +51,7 @@ std::vector<uint8_t> FirstPayload(GstElement* tsdemux, int pid)
     PadPtr sink(gst_element_get_static_pad(tsdemux, "sink"));
     if (!sink || GST_PAD_MODE(sink.get()) != GST_PAD_MODE_PULL)
         return payload;
-    bool started = false;
+    PesSearch search;
     std::vector<uint8_t> carried; // a packet cut by the end of the read before
     for (guint64 offset = 0; offset < LookBound && payload.size() < Wanted;) {
         GstBuffer* raw = nullptr;
@@ -65,7 +65,8 @@ std::vector<uint8_t> FirstPayload(GstElement* tsdemux, int pid)
         data.insert(data.end(), map.data, map.data + map.size);
         const gsize got = map.size;
         gst_buffer_unmap(buffer.get(), &map);
-        if (FirstPesPayload(data.data(), data.size(), pid, Wanted, payload, started) && payload.size() >= Wanted)
+        FirstPesPayload(data.data(), data.size(), pid, Wanted, payload, search);
+        if (search.ended || payload.size() >= Wanted)
             break;
         if (got < Read)
             break; // the end of the file

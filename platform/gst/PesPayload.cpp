@@ -11,8 +11,10 @@ constexpr std::size_t Packet = 188;
 } // namespace
 
 bool FirstPesPayload(const uint8_t* data, std::size_t size, int pid, std::size_t want,
-                     std::vector<uint8_t>& payload, bool& started)
+                     std::vector<uint8_t>& payload, PesSearch& search)
 {
+    if (search.ended)
+        return true;
     std::size_t at = 0;
     while (at < size && data[at] != 0x47)
         ++at;
@@ -30,8 +32,10 @@ bool FirstPesPayload(const uint8_t* data, std::size_t size, int pid, std::size_t
         if (from >= Packet)
             continue;
         if (unitStart) {
-            if (started)
-                return true; // the next PES
+            if (search.started) {
+                search.ended = true; // the next PES
+                return true;
+            }
             const uint8_t* pes = packet + from;
             const std::size_t left = Packet - from;
             if (left < 9 || pes[0] != 0 || pes[1] != 0 || pes[2] != 1)
@@ -39,14 +43,14 @@ bool FirstPesPayload(const uint8_t* data, std::size_t size, int pid, std::size_t
             from += 9 + pes[8];
             if (from > Packet)
                 continue;
-            started = true;
-        } else if (!started) {
+            search.started = true;
+        } else if (!search.started) {
             continue;
         }
         const std::size_t take = std::min(Packet - from, want - payload.size());
         payload.insert(payload.end(), packet + from, packet + from + take);
     }
-    return started;
+    return search.started;
 }
 
 } // namespace platform::gst

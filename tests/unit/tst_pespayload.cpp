@@ -71,9 +71,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         std::vector<uint8_t> bytes(data.begin(), data.end()); // a block of its own size (ASan)
         std::vector<uint8_t> got;
-        bool found = false;
-        QCOMPARE(platform::gst::FirstPesPayload(bytes.data(), bytes.size(), Pid, std::size_t(want), got, found), started);
-        QCOMPARE(found, started);
+        platform::gst::PesSearch search;
+        QCOMPARE(platform::gst::FirstPesPayload(bytes.data(), bytes.size(), Pid, std::size_t(want), got, search), started);
+        QCOMPARE(search.started, started);
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(got.data()), qsizetype(got.size())), payload);
     }
 
@@ -83,12 +83,27 @@ private Q_SLOTS:
         const QByteArray one = Packet(Pid, true, 'a');
         const QByteArray two = Packet(Pid, false, 'b') + Packet(Pid, true, 'c');
         std::vector<uint8_t> got;
-        bool started = false;
-        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(one.data()), one.size(), Pid, 1000, got, started);
-        QVERIFY(started);
-        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(two.data()), two.size(), Pid, 1000, got, started);
+        platform::gst::PesSearch search;
+        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(one.data()), one.size(), Pid, 1000, got, search);
+        QVERIFY(search.started && !search.ended);
+        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(two.data()), two.size(), Pid, 1000, got, search);
+        QVERIFY(search.ended);
         QCOMPARE(got.size(), std::size_t(170 + 184));
         QCOMPARE(got.back(), uint8_t('b'));
+    }
+
+    // A payload ended by the next PES in one read takes nothing of that PES from the next read.
+    void endedStaysEnded()
+    {
+        const QByteArray one = Packet(Pid, true, 'a') + Packet(Pid, true, 'c');
+        const QByteArray two = Packet(Pid, false, 'd');
+        std::vector<uint8_t> got;
+        platform::gst::PesSearch search;
+        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(one.data()), one.size(), Pid, 1000, got, search);
+        QVERIFY(search.ended);
+        platform::gst::FirstPesPayload(reinterpret_cast<const uint8_t*>(two.data()), two.size(), Pid, 1000, got, search);
+        QCOMPARE(got.size(), std::size_t(170));
+        QCOMPARE(got.back(), uint8_t('a'));
     }
 };
 

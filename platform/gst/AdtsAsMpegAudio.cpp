@@ -4,6 +4,7 @@
 #include "platform/gst/GstPtr.h"
 #include "platform/gst/PesPayload.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -70,8 +71,10 @@ std::vector<uint8_t> FirstPayload(GstElement* tsdemux, int pid)
             break;
         if (got < Read)
             break; // the end of the file
-        // Whole packets were read from the first sync byte on: the cut one goes on.
-        const std::size_t whole = data.size() - data.size() % 188;
+        // Whole packets were read from the first sync byte on (as FirstPesPayload reads them,
+        // after whatever comes before it): the cut one goes on.
+        const std::size_t first = std::size_t(std::find(data.begin(), data.end(), uint8_t(0x47)) - data.begin());
+        const std::size_t whole = first + (data.size() - first) / 188 * 188;
         carried.assign(data.begin() + whole, data.end());
         offset += got;
     }

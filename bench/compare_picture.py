@@ -519,7 +519,7 @@ def main():
                                        for _ in range(runs)) if r]
                 motion.append((label, player, results))
                 log(f"  {player}: " + (f"{statistics.median(r['rate'] for r in results):.1f} pictures/s, "
-                                       f"SSIM {statistics.median(r['ssim'] for r in results):.3f}"
+                                       f"SSIM {statistics.median(r['ssim'] for r in results):.4f}"
                                        if results else "no picture"))
             del source
         print(f"\nMotion: the interlaced clips (50 fields a second of a 50 fps pan), each player at "
@@ -535,7 +535,7 @@ def main():
             if results:
                 print(f"| {label:<14} | {settings[player]:<34} | "
                       f"{statistics.median(r['rate'] for r in results):10.1f} | "
-                      f"{statistics.median(r['ssim'] for r in results):11.3f} | "
+                      f"{statistics.median(r['ssim'] for r in results):11.4f} | "
                       f"{max(r['longest_gap_ms'] for r in results):14.0f} |")
             else:
                 print(f"| {label:<14} | {settings[player]:<34} | {'--':>10} | {'--':>11} | {'--':>14} |")

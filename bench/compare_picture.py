@@ -11,9 +11,10 @@ is the one shown; SSIM (11-tap Gaussian window, sigma 1.5) and PSNR of that fram
 the screenshots. ffmpeg's own bicubic, bilinear and nearest-neighbour scales of the same
 frames are scored the same way: they show that the measure tells the scalers apart.
 
-Motion, on the interlaced clip (50 fields a second, each a different instant of a 50 fps pan
-of the chart): each player at its best setting for interlaced material (the viewer as it is,
-mpv --deinterlace=yes, gst-play-1.0 with deinterlace method=yadif as its video filter); the
+Motion, on the SD and the HD interlaced clip (50 fields a second, each a different instant of
+a 50 fps pan of the chart): each player at its best setting for interlaced material (the viewer
+as it is, mpv --deinterlace=yes, gst-play-1.0 with deinterlace method=yadif as its video filter,
+and with method=linear, each field interpolated on its own, as the methods' reference); the
 area is read every ~4 ms for MOTION_SECONDS once the clip runs, and each picture that stays
 for two reads is one shown picture: distinct pictures a second, the longest time between two
 of them, and the SSIM of each against the 50 fps progressive source (the chart made at 50
@@ -24,6 +25,8 @@ Timing, on a 25 fps clip with sound whose frames carry their number as eight bla
 bands and flash white once a second while a beep sounds: the longest time the screen shows
 one frame after the first (read by polling the frame buffer), and when each beep reaches the
 null sink against when its flash reaches the screen.
+
+Usage: compare_picture.py VIEWER [RUNS] [motion]; "motion" measures only the motion.
 
 A benchmark, not a test: nothing fails on a number.
 """
@@ -219,8 +222,17 @@ def window_area(player, process, seconds=15):
     return None
 
 
+# gst-play-1.0 with deinterlace's method for each field interpolated on its own: not a setting
+# of a player, the reference the viewer's choice for fields of at least the area's height is
+# measured against.
+GST_PLAY_LINEAR = "gst-play-1.0 linear"
+
+
 def player_command(player, clip, viewer, best_interlaced=False):
     """The player as it plays by default, or at its best setting for interlaced material."""
+    if player == GST_PLAY_LINEAR:
+        return [arg.replace("method=yadif", "method=linear")
+                for arg in player_command("gst-play-1.0", clip, viewer, best_interlaced)]
     if player == "reelmond":
         return [viewer, clip]
     if player == "mpv":
@@ -433,6 +445,7 @@ def timing_run(player, clip, viewer, screen):
 def main():
     viewer = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    motion_only = len(sys.argv) > 3 and sys.argv[3] == "motion"
     screen = Screen(os.environ["REELMOND_FRAMEBUFFER"])
     # The frame buffer holds the drawn pointer too: out of the way.
     subprocess.run(["xdotool", "mousemove", "0", "0"], check=False)
@@ -443,6 +456,8 @@ def main():
         clips = [("SD 720x576 progressive detail", (720, 576), False),
                  ("SD 720x576 interlaced TFF", (720, 576), True),
                  ("HD 1920x1080 detail", (1920, 1080), False)]
+        if motion_only:
+            clips = []
         rows = []
         for label, size, interlaced in clips:
             log(f"clip: {label}")
@@ -475,46 +490,57 @@ def main():
                                        if scores else "no picture"))
             del reference
 
-        print("\nPicture fidelity: luma of the shown 704 x 480 area against ffmpeg's decode scaled "
-              "with lanczos (the interlaced clip bwdif-deinterlaced first),\nbest-matching frame, "
-              f"median of {SHOTS} screenshots per run, {runs} run(s).\n")
-        print(f"| {'clip':<30} | {'shown by':<34} | {'SSIM':>6} | {'PSNR dB':>7} |")
-        print(f"|{'-' * 32}|{'-' * 36}|{'-' * 8}|{'-' * 9}|")
-        for label, name, scores in rows:
-            if scores:
-                print(f"| {label:<30} | {name:<34} | {statistics.median(s for s, _ in scores):6.3f} | "
-                      f"{statistics.median(p for _, p in scores):7.2f} |")
-            else:
-                print(f"| {label:<30} | {name:<34} | {'--':>6} | {'--':>7} |")
+        if rows:
+            print("\nPicture fidelity: luma of the shown 704 x 480 area against ffmpeg's decode scaled "
+                  "with lanczos (the interlaced clip bwdif-deinterlaced first),\nbest-matching frame, "
+                  f"median of {SHOTS} screenshots per run, {runs} run(s).\n")
+            print(f"| {'clip':<30} | {'shown by':<34} | {'SSIM':>6} | {'PSNR dB':>7} |")
+            print(f"|{'-' * 32}|{'-' * 36}|{'-' * 8}|{'-' * 9}|")
+            for label, name, scores in rows:
+                if scores:
+                    print(f"| {label:<30} | {name:<34} | {statistics.median(s for s, _ in scores):6.3f} | "
+                          f"{statistics.median(p for _, p in scores):7.2f} |")
+                else:
+                    print(f"| {label:<30} | {name:<34} | {'--':>6} | {'--':>7} |")
 
-        log("clip: motion")
-        interlaced_clip = os.path.join(work, "720i.bin")
-        source_path = os.path.join(work, "720p50.bin")
-        make_source_clip(source_path, (720, 576))
-        source = Reference(decode_luma(source_path, f"scale={AREA_W}:{AREA_H}:flags=lanczos"))
+        # A 1080i field has more lines than the area, a 576i field fewer.
+        motion_clips = [("SD 720x576i", (720, 576)), ("HD 1920x1080i", (1920, 1080))]
+        motion_players = players + ([GST_PLAY_LINEAR] if "gst-play-1.0" in players else [])
         motion = []
-        for player in players:
-            results = [r for r in (motion_run(player, interlaced_clip, viewer, screen, source)
-                                   for _ in range(runs)) if r]
-            motion.append((player, results))
-            log(f"  {player}: " + (f"{statistics.median(r['rate'] for r in results):.1f} pictures/s"
-                                   if results else "no picture"))
-        del source
-        print(f"\nMotion: the SD interlaced clip (50 fields a second of a 50 fps pan), each player at "
+        for label, size in motion_clips:
+            log(f"clip: motion, {label}")
+            interlaced_clip = os.path.join(work, f"{size[0]}i-motion.bin")
+            source_path = os.path.join(work, f"{size[0]}p50.bin")
+            make_chart_clip(interlaced_clip, size, True)
+            make_source_clip(source_path, size)
+            source = Reference(decode_luma(source_path, f"scale={AREA_W}:{AREA_H}:flags=lanczos"))
+            for player in motion_players:
+                results = [r for r in (motion_run(player, interlaced_clip, viewer, screen, source)
+                                       for _ in range(runs)) if r]
+                motion.append((label, player, results))
+                log(f"  {player}: " + (f"{statistics.median(r['rate'] for r in results):.1f} pictures/s, "
+                                       f"SSIM {statistics.median(r['ssim'] for r in results):.4f}"
+                                       if results else "no picture"))
+            del source
+        print(f"\nMotion: the interlaced clips (50 fields a second of a 50 fps pan), each player at "
               f"its best setting for interlaced material;\nthe area read every ~{MOTION_POLL * 1000:.0f} ms "
               f"for {MOTION_SECONDS} s; SSIM (luma) of each picture against the 50 fps progressive "
               "source, median; medians of the runs, the longest gap of all.\n")
-        print(f"| {'player':<34} | {'pictures/s':>10} | {'SSIM vs 50p':>11} | {'longest gap ms':>14} |")
-        print(f"|{'-' * 36}|{'-' * 12}|{'-' * 13}|{'-' * 16}|")
+        print(f"| {'clip':<14} | {'player':<34} | {'pictures/s':>10} | {'SSIM vs 50p':>11} | {'longest gap ms':>14} |")
+        print(f"|{'-' * 16}|{'-' * 36}|{'-' * 12}|{'-' * 13}|{'-' * 16}|")
         settings = {"reelmond": "reelmond", "mpv": "mpv --deinterlace=yes",
-                    "gst-play-1.0": "gst-play-1.0 + deinterlace yadif"}
-        for player, results in motion:
+                    "gst-play-1.0": "gst-play-1.0 + deinterlace yadif",
+                    GST_PLAY_LINEAR: "gst-play-1.0 + deinterlace linear"}
+        for label, player, results in motion:
             if results:
-                print(f"| {settings[player]:<34} | {statistics.median(r['rate'] for r in results):10.1f} | "
-                      f"{statistics.median(r['ssim'] for r in results):11.3f} | "
+                print(f"| {label:<14} | {settings[player]:<34} | "
+                      f"{statistics.median(r['rate'] for r in results):10.1f} | "
+                      f"{statistics.median(r['ssim'] for r in results):11.4f} | "
                       f"{max(r['longest_gap_ms'] for r in results):14.0f} |")
             else:
-                print(f"| {settings[player]:<34} | {'--':>10} | {'--':>11} | {'--':>14} |")
+                print(f"| {label:<14} | {settings[player]:<34} | {'--':>10} | {'--':>11} | {'--':>14} |")
+        if motion_only:
+            return
 
         log("clip: timing")
         timing = os.path.join(work, "timing.bin")

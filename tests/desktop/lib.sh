@@ -33,6 +33,27 @@ lib_cleanup() {
 }
 trap lib_cleanup EXIT
 
+# A session bus of the test's own, with nothing on it but what the test starts there: its
+# address in DBUS_SESSION_BUS_ADDRESS (not exported). session_pids holds the bus and whatever
+# the test adds to it; all of them are stopped when the test ends.
+session_pids=()
+stop_session() {
+    local pid
+    for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null; done
+    for pid in "${session_pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+    done
+}
+start_session_bus() {
+    trap 'lib_cleanup; stop_session' EXIT
+    dbus-daemon --config-file="$REELMOND_SOURCE_DIR/tests/testbed/private-bus.conf" --nofork \
+        --nopidfile --print-address=3 3>"$lib_tmp/bus" >"$lib_tmp/dbus.log" 2>&1 &
+    session_pids+=($!)
+    for _ in $(seq 100); do [ -s "$lib_tmp/bus" ] && break; sleep 0.05; done
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$lib_tmp/bus")
+}
+
 # --- the viewer process ----------------------------------------------------------------------
 
 # start_viewer [ARG...]: starts the viewer in the background in the current directory.

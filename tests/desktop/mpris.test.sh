@@ -50,21 +50,7 @@ done
 
 # --- on a session bus --------------------------------------------------------------------------
 
-bus_pids=()
-stop_session() {
-    local pid
-    for pid in "${bus_pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${bus_pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-    done
-}
-trap 'lib_cleanup; stop_session' EXIT
-dbus-daemon --config-file="$REELMOND_SOURCE_DIR/tests/testbed/private-bus.conf" --nofork \
-    --nopidfile --print-address=3 3>"$lib_tmp/bus" >"$lib_tmp/dbus.log" 2>&1 &
-bus_pids+=($!)
-for _ in $(seq 100); do [ -s "$lib_tmp/bus" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$lib_tmp/bus")
+start_session_bus
 export DBUS_SESSION_BUS_ADDRESS
 
 name=org.mpris.MediaPlayer2.reelmond
@@ -111,10 +97,10 @@ fi
 # and the signals themselves.
 playerctl -p reelmond --follow metadata --format '{{status}} {{xesam:title}}' >"$lib_tmp/follow.log" 2>&1 &
 follow_pid=$!
-bus_pids+=("$follow_pid")
+session_pids+=("$follow_pid")
 dbus-monitor --session "type='signal',path='$path',member='PropertiesChanged'" >"$lib_tmp/signals.log" 2>&1 &
 monitor_pid=$!
-bus_pids+=("$monitor_pid")
+session_pids+=("$monitor_pid")
 
 check "the first clip plays" wait_title c1.bin
 check_eq "listed by playerctl under its name" reelmond "$(playerctl -l 2>&1)"

@@ -10,21 +10,7 @@ if ! command -v orca >/dev/null || [ ! -x "$launcher" ]; then
     finish
 fi
 
-session_pids=()
-stop_session() {
-    local pid
-    for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${session_pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-    done
-}
-trap 'lib_cleanup; stop_session' EXIT
-dbus-daemon --config-file="$REELMOND_SOURCE_DIR/tests/testbed/private-bus.conf" --nofork \
-    --nopidfile --print-address=3 3>"$lib_tmp/bus" >"$lib_tmp/dbus.log" 2>&1 &
-session_pids+=($!)
-for _ in $(seq 100); do [ -s "$lib_tmp/bus" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$lib_tmp/bus")
+start_session_bus
 # Orca keeps its settings in GSettings and under HOME; both stay the test's.
 export DBUS_SESSION_BUS_ADDRESS QT_ACCESSIBILITY=1 GSETTINGS_BACKEND=memory HOME="$lib_tmp/home"
 mkdir -p "$HOME"

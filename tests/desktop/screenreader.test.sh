@@ -19,24 +19,10 @@ fi
 # desktop's autostart entry runs it, and Qt's switch from Debian's session environment. The
 # launcher keeps the screen reader's switch in GSettings; dconf, which holds it on a desktop,
 # is started on demand by a session bus, and this one starts nothing: keep it in memory.
-bus_pids=()
-stop_session() {
-    local pid
-    for pid in "${bus_pids[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${bus_pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null
-    done
-}
-trap 'lib_cleanup; stop_session' EXIT
-dbus-daemon --config-file="$REELMOND_SOURCE_DIR/tests/testbed/private-bus.conf" --nofork \
-    --nopidfile --print-address=3 3>"$lib_tmp/bus" >"$lib_tmp/dbus.log" 2>&1 &
-bus_pids+=($!)
-for _ in $(seq 100); do [ -s "$lib_tmp/bus" ] && break; sleep 0.05; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$lib_tmp/bus")
+start_session_bus
 export DBUS_SESSION_BUS_ADDRESS QT_ACCESSIBILITY=1
 GSETTINGS_BACKEND=memory "$launcher" --launch-immediately >"$lib_tmp/launcher.log" 2>&1 &
-bus_pids+=($!)
+session_pids+=($!)
 a11y_bus_up() { dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress; }
 for _ in $(seq 100); do a11y_bus_up >/dev/null 2>&1 && break; sleep 0.05; done
 if ! a11y_bus_up >/dev/null 2>&1; then
